@@ -1,0 +1,34 @@
+# Language levels, warnings and code generation for every target.
+
+set(CMAKE_C_STANDARD 99)
+set(CMAKE_C_EXTENSIONS OFF)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+# Windows looks for the DLL beside the program.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+add_compile_options(-Wall -Wextra -Wshadow -Werror -Wno-missing-field-initializers)
+
+if(WIN32)
+  add_link_options(-static $<$<CONFIG:Release>:-s>)
+endif()
+
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND TRUV_SSE2)
+  # A 32-bit caller only promises a stack aligned to 4 bytes.
+  add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
+endif()
+
+if(TRUV_SANITIZE)
+  set(sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
+  add_compile_options(${sanitizers} -fno-omit-frame-pointer)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS)
+  add_link_options(${sanitizers})
+endif()
+
+find_program(CCACHE ccache)
+if(CCACHE)
+  # With paths made relative, checkouts in different folders share their results.
+  set(CMAKE_C_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+endif()

@@ -1,0 +1,224 @@
+// The little of Win32 that the library uses, for building it on other systems. Valid C99 and C++.
+
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Basic types
+
+#define WINAPI
+#define CALLBACK
+#define __declspec(attribute)
+
+#define FALSE 0
+#define TRUE 1
+#define MAX_PATH 260
+
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int16_t SHORT;
+typedef int32_t LONG;
+typedef int BOOL;
+typedef int INT;
+typedef unsigned UINT;
+typedef intptr_t INT_PTR, LONG_PTR;
+typedef uintptr_t UINT_PTR, DWORD_PTR;
+typedef size_t SIZE_T;
+typedef void* LPVOID;
+typedef const void* LPCVOID;
+typedef char* LPSTR;
+typedef const char* LPCSTR;
+
+typedef void* HANDLE;
+typedef HANDLE HGLOBAL, HGDIOBJ;
+typedef int HFILE;
+typedef struct StandinInstance* HINSTANCE;
+typedef struct StandinWindow* HWND;
+typedef struct StandinDeviceContext* HDC;
+typedef struct StandinBitmap* HBITMAP;
+typedef struct StandinPalette* HPALETTE;
+
+#define LongToHandle(value) ((HANDLE)(LONG_PTR)(value))
+#define INVALID_HANDLE_VALUE LongToHandle(-1)
+#define LOBYTE(value) ((BYTE)(value))
+#define HIBYTE(value) ((BYTE)((value) >> 8))
+#define LOWORD(value) ((WORD)(value))
+#define HIWORD(value) ((WORD)((value) >> 16))
+
+typedef struct {
+  LONG x, y;
+} POINT;
+
+typedef struct {
+  LONG left, top, right, bottom;
+} RECT;
+
+// The system
+
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+
+#define VER_PLATFORM_WIN32s 0
+#define VER_PLATFORM_WIN32_NT 2
+
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+
+typedef struct {
+  DWORD dwOSVersionInfoSize, dwMajorVersion, dwMinorVersion, dwBuildNumber, dwPlatformId;
+  char szCSDVersion[128];
+} OSVERSIONINFOA;
+
+BOOL GetVersionExA(OSVERSIONINFOA* version);
+int GetSystemMetrics(int metric);
+int MulDiv(int value, int numerator, int denominator);
+
+// Memory
+
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GMEM_SHARE 0x2000
+#define GMEM_DDESHARE GMEM_SHARE
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+
+#define PAGE_READWRITE 0x04
+#define SEC_COMMIT 0x08000000
+#define FILE_MAP_WRITE 0x02
+#define FILE_MAP_READ 0x04
+#define FILE_MAP_ALL_ACCESS 0x000F001F
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T size);
+HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T size, UINT flags);
+HGLOBAL GlobalFree(HGLOBAL handle);
+void* GlobalLock(HGLOBAL handle);
+BOOL GlobalUnlock(HGLOBAL handle);
+HGLOBAL GlobalHandle(const void* address);
+SIZE_T GlobalSize(HGLOBAL handle);
+
+HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protection, DWORD size_high, DWORD size_low,
+                          const char* name);
+void* MapViewOfFile(HANDLE handle, DWORD access, DWORD offset_high, DWORD offset_low, SIZE_T size);
+BOOL UnmapViewOfFile(const void* address);
+BOOL CloseHandle(HANDLE handle);
+
+// Files
+
+#define HFILE_ERROR (-1)
+#define OFS_MAXPATHNAME 128
+
+#define OF_READ 0x0000
+#define OF_WRITE 0x0001
+#define OF_READWRITE 0x0002
+#define OF_SHARE_EXCLUSIVE 0x0010
+#define OF_SHARE_DENY_WRITE 0x0020
+#define OF_SHARE_DENY_NONE 0x0040
+#define OF_DELETE 0x0200
+#define OF_CREATE 0x1000
+#define OF_EXIST 0x4000
+
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+
+typedef struct {
+  BYTE cBytes, fFixedDisk;
+  WORD nErrCode, Reserved1, Reserved2;
+  char szPathName[OFS_MAXPATHNAME];
+} OFSTRUCT;
+
+HFILE OpenFile(const char* path, OFSTRUCT* details, UINT mode);
+HFILE _lcreat(const char* path, int attributes);
+UINT _lread(HFILE file, void* buffer, UINT count);
+UINT _lwrite(HFILE file, const char* buffer, UINT count);
+LONG _llseek(HFILE file, LONG offset, int origin);
+HFILE _lclose(HFILE file);
+BOOL SetEndOfFile(HANDLE file);
+DWORD GetTempPathA(DWORD capacity, char* folder);
+UINT GetTempFileNameA(const char* folder, const char* prefix, UINT number, char* path);
+
+// Colours and device-independent bitmaps
+
+typedef DWORD COLORREF;
+
+#define RGB(red, green, blue) ((COLORREF)((BYTE)(blue) << 16 | (BYTE)(green) << 8 | (BYTE)(red)))
+#define GetRValue(colour) ((BYTE)(colour))
+#define GetGValue(colour) ((BYTE)((colour) >> 8))
+#define GetBValue(colour) ((BYTE)((colour) >> 16))
+#define CLR_INVALID 0xFFFFFFFF
+
+#define BI_RGB 0
+#define BI_RLE8 1
+#define BI_RLE4 2
+#define BI_BITFIELDS 3
+
+typedef struct {
+  BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved;
+} RGBQUAD;
+
+typedef struct {
+  BYTE rgbtBlue, rgbtGreen, rgbtRed;
+} RGBTRIPLE;
+
+typedef struct {
+  DWORD bcSize;
+  WORD bcWidth, bcHeight, bcPlanes, bcBitCount;
+} BITMAPCOREHEADER;
+
+typedef struct {
+  DWORD biSize;
+  LONG biWidth, biHeight;
+  WORD biPlanes, biBitCount;
+  DWORD biCompression, biSizeImage;
+  LONG biXPelsPerMeter, biYPelsPerMeter;
+  DWORD biClrUsed, biClrImportant;
+} BITMAPINFOHEADER;
+
+typedef struct {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+} BITMAPINFO;
+
+// Palettes and devices
+
+#define PC_RESERVED 1
+#define PC_EXPLICIT 2
+#define PC_NOCOLLAPSE 4
+
+#define BITSPIXEL 12
+#define PLANES 14
+#define RASTERCAPS 38
+#define SIZEPALETTE 104
+#define NUMRESERVED 106
+#define RC_PALETTE 0x0100
+
+typedef struct {
+  BYTE peRed, peGreen, peBlue, peFlags;
+} PALETTEENTRY;
+
+typedef struct {
+  WORD palVersion, palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+} LOGPALETTE;
+
+HPALETTE CreatePalette(const LOGPALETTE* description);
+UINT GetPaletteEntries(HPALETTE handle, UINT first, UINT count, PALETTEENTRY* entries);
+UINT GetNearestPaletteIndex(HPALETTE handle, COLORREF colour);
+BOOL DeleteObject(HGDIOBJ handle);
+
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC handle);
+int GetDeviceCaps(HDC handle, int capability);
+UINT GetSystemPaletteEntries(HDC handle, UINT first, UINT count, PALETTEENTRY* entries);
+
+#ifdef __cplusplus
+}
+#endif
