@@ -1,4 +1,4 @@
-// Moveable global memory and mappings of the paging file. Each is one heap block of exactly the size asked
+// Global memory and mappings of the paging file. Each is one heap block of exactly the size asked
 // for, so that the address sanitizer sees every overrun.
 
 #include <sanitizer/asan_interface.h>
@@ -15,7 +15,7 @@ namespace {
 constexpr BYTE kJunk = 0xA5;
 
 // No other allocation of the library's has exactly these flags.
-constexpr UINT kBitmapStorageFlags = GMEM_MOVEABLE | GMEM_SHARE;
+constexpr UINT kBitmapStorageFlags = GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT;
 
 int64_t peak_bytes = 0;
 
@@ -42,8 +42,9 @@ struct Mapping : Object {
   std::shared_ptr<Memory> memory = std::make_shared<Memory>();
 };
 
-auto& BlocksByAddress() {
-  static auto& blocks = *new std::unordered_map<const void*, HGLOBAL>;
+// The handle of a fixed block is its address.
+auto& FixedBlocks() {
+  static auto& blocks = *new std::unordered_map<const void*, Memory>;
   return blocks;
 }
 
@@ -72,6 +73,16 @@ bool Resize(Memory& memory, size_t size, bool zero) {
   return true;
 }
 
+// Resizes a fixed block, or with a null address makes one.
+void* ResizeFixed(void* address, size_t size, bool zero) {
+  if (size == 0) Misuse("a fixed block of no bytes");
+  auto node = FixedBlocks().extract(FixedBlocks().try_emplace(address).first);
+  const bool resized = Resize(node.mapped(), size, zero);
+  node.key() = address = node.mapped().data;
+  if (address) FixedBlocks().insert(std::move(node));
+  return resized ? address : nullptr;
+}
+
 }  // namespace
 
 void FailAllocation(int n) { controls.allocation = {.countdown = n}; }
@@ -85,23 +96,20 @@ void ResetPeakBytes() { peak_bytes = live.bytes; }
 using namespace truv::standin;
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T size) {
-  if (!(flags & GMEM_MOVEABLE)) Misuse("GlobalAlloc of fixed memory");
+  if (!(flags & GMEM_MOVEABLE)) return ResizeFixed(nullptr, size, flags & GMEM_ZEROINIT);
   if (flags == kBitmapStorageFlags && controls.system == System::kWin32sLowMemory) return nullptr;
   const HGLOBAL handle = AddObject(std::make_unique<Block>());
   return GlobalReAlloc(handle, size, flags) ? handle : GlobalFree(handle);
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T size, UINT flags) {
+  if (FixedBlocks().contains(handle)) return ResizeFixed(handle, size, flags & GMEM_ZEROINIT);
   Block* block = Find<Block>(handle);
-  if (!block) return nullptr;
-  BlocksByAddress().erase(block->memory.data);
-  const bool resized = Resize(block->memory, size, flags & GMEM_ZEROINIT);
-  if (block->memory.data) BlocksByAddress()[block->memory.data] = handle;
-  return resized ? handle : nullptr;
+  return block && Resize(block->memory, size, flags & GMEM_ZEROINIT) ? handle : nullptr;
 }
 
 HGLOBAL GlobalFree(HGLOBAL handle) {
-  if (const Block* block = Find<Block>(handle)) BlocksByAddress().erase(block->memory.data);
+  if (FixedBlocks().erase(handle)) return nullptr;
   Destroy<Block>(handle, "GlobalFree of something that is not a block");
   return nullptr;
 }
@@ -116,13 +124,6 @@ void* GlobalLock(HGLOBAL handle) {
 BOOL GlobalUnlock(HGLOBAL handle) {
   Block* block = Find<Block>(handle);
   return block && block->locks > 0 && --block->locks > 0;
-}
-
-HGLOBAL GlobalHandle(const void* address) {
-  if (!address) return nullptr;
-  const auto found = BlocksByAddress().find(address);
-  if (found == BlocksByAddress().end()) Misuse("GlobalHandle of an address where no block starts");
-  return found->second;
 }
 
 SIZE_T GlobalSize(HGLOBAL handle) {

@@ -84,6 +84,7 @@ int MulDiv(int value, int numerator, int denominator);
 
 // Memory
 
+#define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
 #define GMEM_SHARE 0x2000
@@ -101,7 +102,6 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T size, UINT flags);
 HGLOBAL GlobalFree(HGLOBAL handle);
 void* GlobalLock(HGLOBAL handle);
 BOOL GlobalUnlock(HGLOBAL handle);
-HGLOBAL GlobalHandle(const void* address);
 SIZE_T GlobalSize(HGLOBAL handle);
 
 HANDLE CreateFileMappingA(HANDLE file, void* security, DWORD protection, DWORD size_high, DWORD size_low,

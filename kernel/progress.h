@@ -1,0 +1,37 @@
+// Progress reports to the caller's status callback.
+
+#pragma once
+
+#include <truv.h>
+
+#include <cstdint>
+
+namespace truv {
+
+extern StatusCallback g_status_callback;
+
+// The share of 0..100 that one phase of an operation takes.
+struct ProgressRange {
+  int first = 0;
+  int last = 100;
+};
+
+// Spreads a range over a number of units. One that was never begun stays silent.
+struct Progress {
+  int percent = 0;
+  uint32_t units = 0;
+  uint32_t whole = 0;      // percent per unit
+  uint32_t remainder = 0;  // and the rest, in 1/units
+  uint32_t carry = 0;
+};
+
+// These return SUCCESS, or the value with which the callback stops the operation.
+int ReportProgress(int percent);
+
+// Reports the start of the range, and with no units to come its end as well.
+int BeginProgress(Progress& progress, uint32_t units, ProgressRange range = {});
+
+// Counts one unit, and reports if that moved the percentage.
+int AdvanceProgress(Progress& progress);
+
+}  // namespace truv

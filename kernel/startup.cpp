@@ -1,0 +1,43 @@
+// Start-up and shut-down: the one place in the kernel that knows the other areas.
+
+#include "kernel/startup.h"
+
+namespace truv {
+
+bool g_win32s = false;
+HINSTANCE g_module = nullptr;
+
+namespace {
+
+// Under Win32s one copy of the library's data serves every process that loads it.
+int g_attach_count = 0;
+
+bool RunsOnWin32s() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  return !GetVersionExA(&version) || version.dwPlatformId == VER_PLATFORM_WIN32s;
+}
+
+void StartUp(HINSTANCE module) {
+  g_win32s = RunsOnWin32s();
+  g_module = module;
+}
+
+void ShutDown() {}
+
+}  // namespace
+}  // namespace truv
+
+using namespace truv;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH && g_attach_count++ == 0) StartUp(module);
+  if (reason == DLL_PROCESS_DETACH && --g_attach_count == 0) ShutDown();
+  return TRUE;
+}
+
+int WINAPI TR_VersionInfo(VersionRecord* version) {
+  if (!version) return ERR_INVALID_PARAMETER;
+  *version = {"Truv", 1, 0};
+  return SUCCESS;
+}
