@@ -34,4 +34,10 @@ int BeginProgress(Progress& progress, uint32_t units, ProgressRange range = {});
 // Counts one unit, and reports if that moved the percentage.
 int AdvanceProgress(Progress& progress);
 
+// Reports both ends of a range in which there is nothing to do.
+inline int ReportNoWork(ProgressRange range = {}) {
+  Progress progress;
+  return BeginProgress(progress, 0, range);
+}
+
 }  // namespace truv
