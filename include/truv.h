@@ -36,6 +36,8 @@ extern "C" {
 
 #include "truv/settings.h"
 
+#include "truv/twain.h"
+
 #ifdef __cplusplus
 }
 #endif
