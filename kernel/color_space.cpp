@@ -97,7 +97,8 @@ Rgb ToRgb(Hls color) {
     hue += hue < 0 ? 255 : hue > 255 ? -255 : 0;
     if (hue < 42) return low + (high - low) * hue * 6 / 255;
     if (hue < 127) return high;
-    if (hue < 170) return low + (high - low) * (170 - hue) * 6 / 255;
+    // A sixth of a turn is 42.5 steps, so the first of these 43 overshoots.
+    if (hue < 170) return std::min(low + (high - low) * (170 - hue) * 6 / 255, 255);
     return low;
   };
   return MakeRgb(level(color.h + kThirdTurn), level(color.h), level(color.h - kThirdTurn));
