@@ -13,6 +13,13 @@ TEST(Copy, ShowsTheSamePictureAfterTheSourceIsFreed) {
   }
 }
 
+TEST(Copy, KeepsTheLengthOfAShortPalette) {
+  Bitmap source = RandomBitmap(4, 4, {8}), copy;
+  source.ColorsUsed = 100;
+  ASSERT_EQ(TR_CopyBitmap(&copy, &source), SUCCESS);
+  EXPECT_EQ(copy.ColorsUsed, 100);
+}
+
 TEST(Copy, RectangleStartsAtAnyBitOfAByte) {
   for (const int bpp : {1, 4, 8, 24}) {
     Bitmap source = RandomBitmap(32, 6, {bpp, VIEW_TOP_DOWN});

@@ -1,0 +1,102 @@
+// The shared pieces that no export of the kernel shows whole.
+
+#include <cmath>
+#include <numbers>
+
+#include "kernel/file.h"
+#include "kernel/palette.h"
+#include "kernel/rows.h"
+#include "kernel/sine.h"
+#include "tests/kernel/reference.h"
+#include "tests/standin/standin.h"
+
+namespace truv::test {
+namespace {
+
+TEST(KernelPieces, SineAndCosineAreCorrectlyRoundedAtEveryAngle) {
+  for (int angle = -36000; angle <= 36000; ++angle) {
+    const double radians = angle * std::numbers::pi / 18000;
+    ASSERT_EQ(SinHundredths(angle), std::lround(16384 * std::sin(radians))) << angle;
+    ASSERT_EQ(CosHundredths(angle), std::lround(16384 * std::cos(radians))) << angle;
+  }
+}
+
+TEST(KernelPieces, ProgressOverNoUnitsReportsItsStartAndEnd) {
+  const ProgressLog log;
+  Progress progress;
+  EXPECT_EQ(BeginProgress(progress, 0, {20, 60}), SUCCESS);
+  EXPECT_EQ(AdvanceProgress(progress), SUCCESS);
+  EXPECT_EQ(log.reports, (std::vector{20, 60}));
+}
+
+TEST(KernelPieces, MirroringReversesRowsOfAnyWidth) {
+  for (const int bpp : {1, 4, 8, 16, 24, 32}) {
+    for (const int width : {1, 3, 8, 21}) {
+      Bitmap bitmap = RandomBitmap(width, 1, {bpp}, 3);
+      const Bytes before = RowOf(bitmap, 0);
+      Bytes row = before;
+      MirrorRow(row.data(), width, bpp);
+      for (int x = 0; x < width; ++x)
+        ASSERT_EQ(ValueAt(row, x, bpp), ValueAt(before, width - 1 - x, bpp)) << bpp;
+    }
+  }
+}
+
+TEST(KernelPieces, AGreyRampRisesOrFallsInAllThreeChannels) {
+  const RGBQUAD black = Quad(0, 0, 0), white = Quad(255, 255, 255);
+  const std::pair<Quads, GrayKind> cases[] = {{{black, white}, GrayKind::kAscending},
+                                              {{white, black}, GrayKind::kDescending},
+                                              {{black, Quad(255, 0, 255)}, GrayKind::kNone},
+                                              {{black, Quad(128, 128, 128)}, GrayKind::kNone}};
+  for (const auto& [colors, kind] : cases) {
+    EXPECT_EQ(GetGrayPaletteKind(MakeBitmap(Photograph(1, 1), {1}, colors.data())), kind);
+  }
+}
+
+TEST(KernelPieces, ABufferKeepsItsContentsWhenItCannotGrow) {
+  Buffer<int> buffer;
+  ASSERT_EQ(buffer.Allocate(2), SUCCESS);
+  buffer[1] = 7;
+  for (const int64_t count : {int64_t{-1}, int64_t{1} << 30, INT64_MAX})
+    EXPECT_EQ(buffer.Resize(count), ERR_NO_MEMORY);
+  standin::FailAllocation(1);
+  EXPECT_EQ(buffer.Resize(1000), ERR_NO_MEMORY);
+  EXPECT_EQ(std::vector(buffer.begin(), buffer.end()), (std::vector{0, 7}));
+}
+
+TEST(KernelPieces, CreatingTruncatesAFileAndUpdatingDoesNot) {
+  const std::string path = TempPath("modes.bin");
+  const std::pair<FileMode, Bytes> cases[] = {
+      {FileMode::kCreate, {9}}, {FileMode::kCreateWriteOnly, {9}}, {FileMode::kUpdate, {9, 2, 3}}};
+  for (const auto& [mode, expected] : cases) {
+    WriteWholeFile(path, {1, 2, 3});
+    File file;
+    ASSERT_EQ(Open(file, path.c_str(), mode), SUCCESS);
+    EXPECT_EQ(WriteAll(file, "\x09", 1), SUCCESS);
+    EXPECT_EQ(WriteAll(file, "", 0), SUCCESS);
+    standin::FailFileCall(1);
+    EXPECT_EQ(Close(file), ERR_WRITE);
+    EXPECT_EQ(ReadWholeFile(path), expected);
+  }
+}
+
+TEST(KernelPieces, AFileReadsOnAfterShortReadsWithTheFunctionsThatOpenedIt) {
+  const std::string path = TempPath("short.bin");
+  WriteWholeFile(path, {1, 2, 3});
+  static int calls;
+  calls = 0;
+  const ReadFunction one_byte = [](int file, void* buffer, UINT) {
+    return ++calls, DefaultRead(file, buffer, 1);
+  };
+  TR_RedirectIO(nullptr, one_byte, nullptr, nullptr, nullptr);
+  File file;
+  ASSERT_EQ(Open(file, path.c_str(), FileMode::kRead), SUCCESS);
+  TR_RedirectIO(nullptr, nullptr, nullptr, nullptr, nullptr);
+  Bytes bytes(4);
+  EXPECT_EQ(ReadUpTo(file, bytes.data(), 4), 3);
+  EXPECT_EQ(bytes, (Bytes{1, 2, 3, 0}));
+  EXPECT_EQ(calls, 4);
+}
+
+}  // namespace
+}  // namespace truv::test
