@@ -36,6 +36,10 @@ extern "C" {
 
 #include "truv/settings.h"
 
+#include "truv/files.h"
+
+#include "truv/formats.h"
+
 #include "truv/twain.h"
 
 #ifdef __cplusplus

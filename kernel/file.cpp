@@ -37,6 +37,7 @@ int Open(File& file, const char* name, FileMode mode) {
   if (!name) return reading ? ERR_NO_FILE_NAME : ERR_CREATE;
   Close(file);
   file.io = g_io;
+  file.failure = SUCCESS;
   file.handle = file.io.open(name, static_cast<int>(mode), reading ? PMODE_READ : PMODE_WRITE);
   if (file.handle >= 0) return SUCCESS;
   return reading ? ERR_OPEN : ERR_CREATE;
@@ -51,7 +52,7 @@ int ReadUpTo(File& file, void* buffer, uint32_t count) {
   uint32_t total = 0;
   while (total < count) {
     const int got = file.io.read(file.handle, static_cast<uint8_t*>(buffer) + total, count - total);
-    if (got < 0 || static_cast<uint32_t>(got) > count - total) return ERR_READ;
+    if (got < 0 || static_cast<uint32_t>(got) > count - total) return file.failure = ERR_READ;
     if (got == 0) break;
     total += got;
   }
@@ -65,7 +66,8 @@ int WriteAll(File& file, const void* buffer, uint32_t count) {
 
 int SeekTo(File& file, int64_t position) {
   if (position < 0 || position > kMaxBytes) return ERR_SEEK;
-  return file.io.seek(file.handle, static_cast<LONG>(position), kFromStart) == position ? SUCCESS : ERR_SEEK;
+  if (file.io.seek(file.handle, static_cast<LONG>(position), kFromStart) == position) return SUCCESS;
+  return file.failure = ERR_SEEK;
 }
 
 int SeekToEnd(File& file) {

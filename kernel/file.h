@@ -46,6 +46,7 @@ struct File {
 
   IoFunctionTable io;
   int handle = -1;
+  int failure = SUCCESS;  // of a read or seek, as opposed to running into the end of the file
   [[no_unique_address]] NoCopy no_copy;
 };
 

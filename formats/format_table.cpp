@@ -1,0 +1,18 @@
+#include "formats/format_table.h"
+
+namespace truv {
+namespace {
+
+// The first probe that says yes wins, and some formats have no signature, so the order matters.
+constexpr Format kFormats[] = {
+    {GetTgaFileInfo, ReadTgaFile, SaveTgaFile, {FMT_TGA}},
+    {GetBmpFileInfo, ReadBmpFile, SaveBmpFile, {FMT_BMP, FMT_BMP_OS2, FMT_BMP_OS2_2}},
+    {GetPcxFileInfo, ReadPcxFile, SavePcxFile, {FMT_PCX}},
+    {GetGifFileInfo, ReadGifFile, SaveGifFile, {FMT_GIF}},
+};
+
+}  // namespace
+
+std::span<const Format> AllFormats() { return kFormats; }
+
+}  // namespace truv

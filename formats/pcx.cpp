@@ -1,0 +1,338 @@
+// PCX: a 128-byte little-endian header, run-length coded rows stored plane by plane, and at 8 bits a palette
+// at the very end. DCX puts a table of offsets in front of several such pages.
+
+#include "formats/format_table.h"
+#include "formats/planes.h"
+
+namespace truv {
+namespace {
+
+constexpr int kHeaderSize = 128;
+constexpr int kManufacturer = 10;
+constexpr int kLatestVersion = 5;
+constexpr int kRunLengthEncoding = 1;
+constexpr int kHeaderColors = 16;
+constexpr int kPaletteMark = 12;
+constexpr int kTrailerSize = 1 + 3 * 256;
+
+// A byte with both top bits set counts the repeats of the next one.
+constexpr int kRunMark = 0xC0;
+constexpr int kLongestRun = 0x3F;
+
+constexpr uint32_t kDcxMagic = 987654321;
+constexpr int kMaxPages = 1023;
+constexpr int kDcxHeaderSize = 4 + 4 * (kMaxPages + 1);
+
+// ---- Pages ----
+
+struct PageTable {
+  bool is_dcx = false;
+  int count = 0;
+  std::array<uint32_t, kMaxPages> offsets = {};
+};
+
+// A plain PCX file is one page at offset 0.
+PageTable ReadPageTable(ByteReader& in) {
+  Rewind(in);
+  if (ReadLittle32(in) != kDcxMagic) return {.count = 1};
+  PageTable pages = {.is_dcx = true};
+  while (pages.count < kMaxPages && (pages.offsets[pages.count] = ReadLittle32(in)) != 0) ++pages.count;
+  return pages;
+}
+
+// Aims `page` at the page that the options name, which ends where another begins.
+int DcxFindPage(ByteReader& in, ByteReader& page, int& number) {
+  const PageTable pages = ReadPageTable(in);
+  if (pages.count == 0) return ERR_UNKNOWN_FORMAT;
+  number = std::clamp(g_file_options.PageNumber, 1, pages.count);
+  const int64_t start = pages.offsets[number - 1];
+  int64_t end = in.size;
+  for (const int64_t offset : pages.offsets) {
+    if (offset > start) end = std::min(end, offset);
+  }
+  return OpenSection(page, in, start, end - start);
+}
+
+// ---- Parsing ----
+
+struct PcxHeader {
+  int version;
+  int encoding;
+  int plane_bits;
+  int planes;
+  int line_bytes;  // of one plane
+  ImageDescription image;
+};
+
+int ReadHeader(ByteReader& in, PcxHeader& header) {
+  if (ReadByte(in) != kManufacturer) return ERR_UNKNOWN_FORMAT;
+  header = {.version = ReadByte(in), .encoding = ReadByte(in), .plane_bits = ReadByte(in)};
+  ImageDescription& image = header.image;
+  const int left = ReadLittle16(in), top = ReadLittle16(in);
+  image.format = FMT_PCX;
+  image.width = ReadLittle16(in) - left + 1;
+  image.height = ReadLittle16(in) - top + 1;
+  image.resolution = {ReadLittle16(in), ReadLittle16(in)};
+  ReadColors(in, std::span(image.colors).first(kHeaderColors), ORDER_RGB);
+  Skip(in, 1);  // reserved
+  header.planes = ReadByte(in);
+  header.line_bytes = ReadLittle16(in);
+  image.bpp = header.plane_bits * header.planes;
+  return Seek(in, kHeaderSize) == SUCCESS && image.width > 0 && image.height > 0 ? SUCCESS
+                                                                                 : ERR_UNKNOWN_FORMAT;
+}
+
+bool IsDecodable(const PcxHeader& header) {
+  const int bits = header.plane_bits, planes = header.planes;
+  const bool known =
+      planes == 1 ? IsIndexedDepth(bits) : (bits == 1 && planes == 4) || (bits == 8 && planes == 3);
+  return known && header.encoding == kRunLengthEncoding &&
+         header.line_bytes >= PackedRowBytes(header.image.width, bits);
+}
+
+int ReadPalette(ByteReader& in, ImageDescription& image) {
+  image.color_count = ColorCount(image.bpp);
+  if (image.bpp == 1 && ToRgb(image.colors[0]) == ToRgb(image.colors[1])) image.colors = FixedColors(1);
+  if (image.bpp != 8) return SUCCESS;
+
+  image.colors = kGrayRamp;
+  if (Remaining(in) < kTrailerSize) return SUCCESS;
+  Seek(in, in.size - kTrailerSize);
+  if (ReadByte(in) == kPaletteMark) ReadColors(in, image.colors, ORDER_RGB);
+  return Seek(in, kHeaderSize);
+}
+
+// ---- Decoding ----
+
+// What is left of a run that goes on into the next line.
+struct Run {
+  size_t count = 0;
+  uint8_t value = 0;
+};
+
+// Returns the number of bytes produced; the rest is cleared.
+size_t ReadPcxLine(ByteReader& in, Run& run, std::span<uint8_t> line) {
+  size_t filled = 0;
+  while (true) {
+    const size_t count = std::min(run.count, line.size() - filled);
+    std::fill_n(line.begin() + filled, count, run.value);
+    run.count -= count;
+    filled += count;
+
+    const uint8_t* next = in.next;
+    while (filled < line.size() && next != in.end && *next < kRunMark) line[filled++] = *next++;
+    in.next = next;
+    if (filled == line.size()) return filled;
+
+    const uint8_t byte = ReadByte(in);
+    run = byte < kRunMark ? Run{1, byte} : Run{byte & size_t{kLongestRun}, ReadByte(in)};
+    if (in.status != SUCCESS) break;
+  }
+  run = {};
+  std::ranges::fill(line.subspan(filled), 0);
+  return filled;
+}
+
+int ReadRows(ByteReader& in, RowSink& sink, const PcxHeader& header) {
+  const int width = header.image.width;
+  Buffer<> planes;
+  TRY(planes.Allocate(header.planes * header.line_bytes));
+  Run run;
+  for (int y = 0; y < header.image.height; ++y) {
+    const size_t filled = ReadPcxLine(in, run, planes);
+    if (filled == 0 || (filled < planes.size() && y < header.image.height - 1)) return ERR_READ;
+    if (header.planes == 3) {
+      InterleavePlanes<3>(planes.data(), header.line_bytes, sink.row.data(), width);
+    } else if (header.planes == 4) {
+      MergeBitPlanes(planes.data(), header.line_bytes, sink.row.data(), width);
+    } else {
+      std::copy_n(planes.data(), sink.row.size(), sink.row.begin());
+    }
+    TRY(DeliverRow(sink));
+  }
+  return SUCCESS;
+}
+
+// ---- Encoding ----
+
+void EncodePcxLine(ByteWriter& out, std::span<const uint8_t> line) {
+  for (size_t x = 0; x < line.size();) {
+    const uint8_t value = line[x];
+    uint32_t count = 1;
+    while (count < kLongestRun && x + count < line.size() && line[x + count] == value) ++count;
+    if (count > 1 || value >= kRunMark) WriteByte(out, kRunMark | count);
+    WriteByte(out, value);
+    x += count;
+  }
+}
+
+void WritePcxHeader(ByteWriter& out, const RowSource& source, int planes, int line_bytes) {
+  const BitmapHandle& description = source.description;
+  const int64_t start = Position(out);
+  for (const int byte :
+       {kManufacturer, kLatestVersion, kRunLengthEncoding, description.BitsPerPixel / planes}) {
+    WriteByte(out, byte);
+  }
+  for (const int corner : {0, 0, description.Width - 1, description.Height - 1}) WriteLittle16(out, corner);
+  WriteLittle16(out, ClampResolution(description.XResolution));
+  WriteLittle16(out, ClampResolution(description.YResolution));
+
+  Palette colors = {};
+  if (description.BitsPerPixel <= 4) std::ranges::copy(ColorsOf(source), colors.begin());
+  WriteColors(out, std::span(colors).first(kHeaderColors), ORDER_RGB);
+  WriteByte(out, 0);  // reserved
+  WriteByte(out, planes);
+  WriteLittle16(out, line_bytes);
+  WriteLittle16(out, 1);  // the palette is in colour
+  WriteZeros(out, start + kHeaderSize - Position(out));
+}
+
+// ---- Appending ----
+
+// Moves the bytes from `first` to the end of the file on by `distance`, leaving zeros. The file grows first,
+// by a copy of its own end, so that a full disk finds the pages still in place.
+int MovePages(ByteWriter& out, ByteReader& existing, int64_t first, int64_t distance,
+              std::span<const uint8_t> header) {
+  Buffer<> moved;  // the file as it is to be
+  TRY(moved.Allocate(existing.size + distance));
+  Rewind(existing);
+  const std::span<uint8_t> original = std::span(moved).subspan(distance);
+  TRY(ReadBytes(existing, original));
+  Buffer<> old_header;
+  TRY(old_header.Allocate(first));
+  std::swap_ranges(old_header.begin(), old_header.end(), original.begin());
+  std::ranges::copy(header, moved.begin());
+
+  Seek(out, existing.size);
+  WriteBytes(out, std::span(moved).last(distance));
+  TRY(Seek(out, 0));
+  WriteBytes(out, std::span(moved).first(existing.size));
+  const int result = Flush(out);
+  if (result == SUCCESS) return SUCCESS;
+
+  std::ranges::copy(old_header, original.begin());
+  if (SeekTo(out.file, 0) == SUCCESS)
+    WriteAll(out.file, original.data(), static_cast<uint32_t>(original.size()));
+  return result;
+}
+
+// Enters one more page at the end of the file, and goes there. It is entered before it is written because
+// its offset is what tells a reader where the page before it, and so that page's palette, ends.
+int DcxPrepareAppend(ByteWriter& out, ByteReader& existing) {
+  const PageTable pages = existing.size > 0 ? ReadPageTable(existing) : PageTable{};
+  if (existing.file->failure != SUCCESS) return ERR_READ;
+  if (pages.count == kMaxPages) return ERR_WRITE;
+  const auto offsets = std::span(pages.offsets).first(pages.count);
+  const int64_t first = std::min<int64_t>(offsets.empty() ? 0 : std::ranges::min(offsets), existing.size);
+
+  std::array<uint32_t, kDcxHeaderSize / 4> table = {kDcxMagic};
+  const std::span header(reinterpret_cast<const uint8_t*>(table.data()), 4 * (pages.count + 3));
+  const auto distance = static_cast<uint32_t>(first < std::ssize(header) ? kDcxHeaderSize - first : 0);
+  std::ranges::transform(offsets, &table[1], [=](uint32_t offset) { return offset + distance; });
+  const int64_t end = table[1 + pages.count] = static_cast<uint32_t>(existing.size + distance);
+
+  if (distance > 0) {
+    TRY(MovePages(out, existing, first, distance, header));
+  } else {
+    Seek(out, 0);
+    WriteBytes(out, header);
+  }
+  return Seek(out, end);
+}
+
+// A file that is neither PCX nor DCX is replaced.
+int OpenForPage(ByteWriter& out, const char* name) {
+  ByteReader existing;
+  TRY(OpenForAppend(out, existing, name));
+  const bool has_pages = ReadLittle32(existing) == kDcxMagic;
+  FileInfoRecord info;
+  const int probed = has_pages ? SUCCESS : GetPcxFileInfo(existing, info);
+  if (out.file.failure != SUCCESS) return ERR_READ;
+  if (probed == ERR_NO_MEMORY) return probed;
+  if (probed != SUCCESS && existing.size > 0) {
+    TRY(Create(out, name));
+    TRY(Attach(existing, out.file));
+  }
+  return DcxPrepareAppend(out, existing);
+}
+
+}  // namespace
+
+int GetPcxFileInfo(ByteReader& in, FileInfoRecord& info) {
+  ByteReader page;
+  PcxHeader header;
+  Rewind(in);
+  if (ReadByte(in) != kManufacturer && !ReadPageTable(in).is_dcx) return ERR_UNKNOWN_FORMAT;
+  TRY(DcxFindPage(in, page, info.PageNumber));
+  TRY(ReadHeader(page, header));
+  if (header.version > kLatestVersion || header.version == 1 || header.version == 4)
+    return ERR_UNKNOWN_FORMAT;
+  SetImageInfo(info, FMT_PCX, header.image.width, header.image.height, header.image.bpp);
+  info.Order = ORDER_RGB;
+  SetCompressionName(info, "Run Length");
+  return SUCCESS;
+}
+
+int ReadPcxFile(ByteReader& in, RowSink& sink) {
+  ByteReader page;
+  PcxHeader header;
+  int number;
+  TRY(DcxFindPage(in, page, number));
+  TRY(ReadHeader(page, header));
+  if (!IsDecodable(header)) return ERR_UNKNOWN_FORMAT;
+  TRY(ReadPalette(page, header.image));
+  TRY(BeginRows(sink, header.image));
+  return ReadRows(page, sink, header);
+}
+
+int SavePcxFile(const SaveRequest& request) {
+  RowSource source;
+  TRY(BeginSaveRows(source, request, {.depths = {1, 4, 8, 24}, .max_size = UINT16_MAX + 1}));
+  const int width = source.description.Width, plane_count = request.bpp == 24 ? 3 : 1;
+  const int line_bytes = static_cast<int>(RoundUp(source.row.size() / plane_count, 2));
+  if (line_bytes > UINT16_MAX) return ERR_BAD_SIZE;
+  // Many programs ignore the colours of a 1-bit file, and show 0 as black.
+  const ColorSpan colors = ColorsOf(source);
+  if (request.bpp == 1 && ToRgb(colors[0]) == kWhite && ToRgb(colors[1]) == kBlack) InvertSaveRows(source);
+
+  Buffer<> planes;
+  TRY(planes.Allocate(plane_count * line_bytes));
+  ByteWriter out;
+  TRY(WantsAppend(request) ? OpenForPage(out, request.name) : Create(out, request.name));
+  WritePcxHeader(out, source, plane_count, line_bytes);
+  TRY(EncodeRows(source, VIEW_TOP_DOWN, [&](std::span<uint8_t> row) {
+    if (plane_count == 3) {
+      SeparatePlanes<3>(row.data(), planes.data(), line_bytes, width);
+    } else {
+      std::ranges::copy(row, planes.begin());
+    }
+    for (int k = 0; k < plane_count; ++k)
+      EncodePcxLine(out, std::span(planes).subspan(k * line_bytes, line_bytes));
+    return out.status;
+  }));
+  if (request.bpp == 8) {
+    WriteByte(out, kPaletteMark);
+    WriteColors(out, colors, ORDER_RGB);
+  }
+  return Finish(out);
+}
+
+}  // namespace truv
+
+using namespace truv;
+
+int WINAPI TR_LoadPCXFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
+                          void* user) {
+  return LoadFormatFile(ReadPcxFile, name, bitmap, callback, bpp, user);
+}
+
+int WINAPI TR_LoadPCXBitmap(const char* name, BitmapHandle* bitmap) {
+  TRY(LoadFormatBitmap(ReadPcxFile, name, bitmap));
+  if (!(bitmap->Flags & BMF_DISK)) return SUCCESS;
+  TR_FreeBitmap(bitmap);
+  return ERR_NO_MEMORY;
+}
+
+int WINAPI TR_SavePCXBitmap(const char* name, BitmapHandle* bitmap, int bpp) {
+  return SaveFormatBitmap(FMT_PCX, name, bitmap, bpp);
+}
