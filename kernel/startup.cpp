@@ -2,6 +2,8 @@
 
 #include "kernel/startup.h"
 
+#include "codec/lossless_stream.h"
+
 namespace truv {
 
 bool g_win32s = false;
@@ -23,7 +25,7 @@ void StartUp(HINSTANCE module) {
   g_module = module;
 }
 
-void ShutDown() {}
+void ShutDown() { EndLosslessStreams(); }
 
 }  // namespace
 }  // namespace truv
