@@ -9,12 +9,6 @@
 namespace truv {
 namespace {
 
-bool HasWholePalette(const BitmapHandle& bitmap) {
-  Palette colors;
-  const int count = GetPaletteRGBQuads(PaletteInForce(bitmap), colors);
-  return count > 0 && count >= bitmap.ColorsUsed;
-}
-
 // Replaces a bitmap with one of evenly spaced greys. `quantize(levels)` turns each row's grey levels into
 // indexes.
 template <class Quantize>
@@ -41,20 +35,6 @@ int ReplaceWithGrays(BitmapHandle& bitmap, int bpp, Quantize quantize) {
   return SUCCESS;
 }
 
-// One coordinate of a place on the screen. The cell changes once the fraction has reached a whole step,
-// forwards or backwards.
-struct ScreenAxis {
-  uint32_t cell = 0;
-  int fraction = 0;
-};
-
-void Move(ScreenAxis& axis, int distance) {
-  axis.fraction += distance;
-  const int carry = axis.fraction / kSineOne;
-  axis.fraction -= carry * kSineOne;
-  axis.cell += carry;
-}
-
 }  // namespace
 }  // namespace truv
 
@@ -73,9 +53,9 @@ int WINAPI TR_HalfToneBitmapExt(BitmapHandle* bitmap, int type, int angle) {
 
   const Screen& screen = type == HALFTONE_CLUSTERED ? kClusteredDotMatrix : kDispersedDotMatrix;
   const int cosine = CosHundredths(angle), sine = -SinHundredths(angle);
-  ScreenAxis start_column, start_row;
+  TurnedAxis start_column, start_row;
   return ReplaceWithGrays(*bitmap, 1, [&](std::span<uint8_t> levels) {
-    ScreenAxis column = start_column, row = start_row;
+    TurnedAxis column = start_column, row = start_row;
     for (uint8_t& level : levels) {
       level = level > screen[row.cell % 8][column.cell % 8];
       Move(column, cosine);

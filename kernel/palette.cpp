@@ -146,6 +146,12 @@ int GetPaletteRGBQuads(HPALETTE palette, std::span<RGBQUAD> colors) {
   return count;
 }
 
+bool HasWholePalette(const BitmapHandle& bitmap) {
+  Palette colors;
+  const int count = GetPaletteRGBQuads(PaletteInForce(bitmap), colors);
+  return count > 0 && count >= bitmap.ColorsUsed;
+}
+
 Palette BitmapColors(const BitmapHandle& bitmap, Rgb missing) {
   Palette colors;
   colors.fill(ToQuad(missing));

@@ -60,6 +60,9 @@ inline HPALETTE PaletteInForce(const BitmapHandle& bitmap) {
 // ColorsUsed, which the caller can write to, made safe.
 inline int UsedColorCount(const BitmapHandle& bitmap) { return std::clamp(bitmap.ColorsUsed, 0, 256); }
 
+// Whether there is a palette in force, with all ColorsUsed entries.
+bool HasWholePalette(const BitmapHandle& bitmap);
+
 // The colours of the palette in force, and `missing` beyond them. A bitmap without a palette handle has
 // those of its colour table.
 Palette BitmapColors(const BitmapHandle& bitmap, Rgb missing = kBlack);

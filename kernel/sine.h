@@ -21,4 +21,18 @@ constexpr int NormalizeAngle(int64_t angle) {
 int SinHundredths(int angle);
 int CosHundredths(int angle);
 
+// One coordinate of a walk across a turned grid. The cell changes once the fraction has reached a whole
+// step, forwards or backwards; cells before 0 wrap around.
+struct TurnedAxis {
+  uint32_t cell = 0;
+  int fraction = 0;  // in 1/kSineOne
+};
+
+constexpr void Move(TurnedAxis& axis, int distance) {
+  axis.fraction += distance;
+  const int carry = axis.fraction / kSineOne;
+  axis.fraction -= carry * kSineOne;
+  axis.cell += carry;
+}
+
 }  // namespace truv

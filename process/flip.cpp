@@ -1,6 +1,7 @@
-// Flipping and mirroring, in place.
+// Flipping, mirroring and the half turn, all in place.
 
 #include "kernel/rows.h"
+#include "process/geometry.h"
 
 namespace truv {
 namespace {
@@ -28,6 +29,12 @@ int SwapRows(BitmapHandle& bitmap, int pairs, ProgressRange range, Edit edit) {
 }
 
 }  // namespace
+
+int RotateBitmap180(BitmapHandle& bitmap, ProgressRange range) {
+  return SwapRows(bitmap, (bitmap.Height + 1) / 2, range,
+                  [&](uint8_t* row) { MirrorRow(row, bitmap.Width, bitmap.BitsPerPixel); });
+}
+
 }  // namespace truv
 
 using namespace truv;

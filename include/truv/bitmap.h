@@ -14,7 +14,7 @@
 #define BMF_GRAY_PALETTE 0x0100        // the palette is grey
 #define BMF_OPTIMIZED_PALETTE 0x0200   // Palette was chosen for this picture by the library
 #define BMF_FIXED_PALETTE 0x0400       // FixedPalette is in force instead of Palette
-#define BMF_OWN_PALETTE 0x0800         // Palette came from the file or from TR_PutBitmapColors
+#define BMF_OWN_PALETTE 0x0800         // Palette came from the file, or was set or changed since
 #define BMF_ABSOLUTE_RECT 0x1000       // DisplayRect's right and bottom are valid
 #define BMF_INDEXED_COLORTABLE 0x4000  // ColorTable holds 0..255; the colours are in the palette handle
 

@@ -61,6 +61,14 @@ UINT GetPaletteEntries(HPALETTE handle, UINT first, UINT count, PALETTEENTRY* en
   return palette ? CopyEntries(palette->entries, first, count, entries) : 0;
 }
 
+UINT SetPaletteEntries(HPALETTE handle, UINT first, UINT count, const PALETTEENTRY* entries) {
+  Palette* palette = Find<Palette>(handle);
+  if (!palette || first >= palette->entries.size()) return 0;
+  count = std::min<size_t>(count, palette->entries.size() - first);
+  std::copy_n(entries, count, palette->entries.begin() + first);
+  return count;
+}
+
 UINT GetNearestPaletteIndex(HPALETTE handle, COLORREF colour) {
   const Palette* palette = Find<Palette>(handle);
   if (!palette) return CLR_INVALID;

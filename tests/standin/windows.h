@@ -211,6 +211,7 @@ typedef struct {
 
 HPALETTE CreatePalette(const LOGPALETTE* description);
 UINT GetPaletteEntries(HPALETTE handle, UINT first, UINT count, PALETTEENTRY* entries);
+UINT SetPaletteEntries(HPALETTE handle, UINT first, UINT count, const PALETTEENTRY* entries);
 UINT GetNearestPaletteIndex(HPALETTE handle, COLORREF colour);
 BOOL DeleteObject(HGDIOBJ handle);
 
