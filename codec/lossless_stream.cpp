@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "codec/lossless/planes.h"
+#include "formats/format_table.h"
 
 namespace truv {
 namespace {
@@ -89,6 +90,17 @@ int CodeRows(State* state, Byte* rows, Code code) {
 }
 
 }  // namespace
+
+int GetLosslessFileInfo(ByteReader& in, FileInfoRecord& info) {
+  LosslessStreamHeader header;
+  TRY(ReadBytes(in, {reinterpret_cast<uint8_t*>(&header), sizeof header}));
+  if (!IsValid(header)) return ERR_UNKNOWN_FORMAT;
+  SetImageInfo(info, FMT_LOSSLESS_STREAM, header.width, header.height, header.bpp);
+  SetCompressionName(info, "TRUV NOLOSS");
+  info.Order = header.order;
+  info.HeaderSize = static_cast<int>(sizeof header + header.user_data_size);
+  return SUCCESS;
+}
 
 void EndLosslessStreams() {
   TR_EndCompressData();

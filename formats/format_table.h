@@ -6,6 +6,10 @@
 
 namespace truv {
 
+Probe GetBilevelFileInfo;
+Reader ReadBilevelFile;
+Writer SaveBilevelFile;
+
 Probe GetBmpFileInfo;
 Reader ReadBmpFile;
 Writer SaveBmpFile;
@@ -13,6 +17,8 @@ Writer SaveBmpFile;
 Probe GetGifFileInfo;
 Reader ReadGifFile;
 Writer SaveGifFile;
+
+Probe GetLosslessFileInfo;
 
 Probe GetPcxFileInfo;
 Reader ReadPcxFile;

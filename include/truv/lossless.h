@@ -53,4 +53,23 @@ TR_API int WINAPI TR_DecompressData(void* rows);
 // Frees what the stream holds, if there is one, and returns SUCCESS.
 TR_API int WINAPI TR_EndDecompressData(void);
 
+// ---- The 1-bit file ----
+//
+// TR_SaveFile writes it as FMT_CMP_1BIT, in black and white and up to 65,535 pixels each way. An image wider
+// than 32,767 is ERR_BAD_SIZE if it has a longer run of one colour that the row before does not explain.
+// `quality` is the coding mode, and any but these is ERR_BAD_QUALITY:
+//
+//   0     exact
+//   1     drops single pixels and evens out edges, which suits scans but harms halftones and fine print
+//   2, 3  also leave out every other row wherever the reader can make it up; both give the same picture
+//
+// TR_FileInfo reports it as FMT_CMP with 1 bit per pixel, and TR_LoadFile reads it.
+
+// Loads a 1-bit file into a record without storage, which you then free with TR_FreeBitmap, or into an
+// allocated bitmap of the file's size (else ERR_BAD_SIZE) and depth. It also loads a 1-bit TIFF, for which
+// the record must hold no storage. ERR_UNKNOWN_FORMAT if the file cannot be opened or identified; ERR_BAD_BPP
+// for another depth; ERR_READ if the data ends early; 0 for data that cannot be decoded (also from
+// TR_LoadFile) and for a 1-bit file of any other format.
+TR_API int WINAPI TR_DecompressBitmap1Bit(const char* name, BitmapHandle* bitmap);
+
 #endif

@@ -159,6 +159,24 @@ TEST(Lossless, CarriesUserDataAndColorOrder) {
   TR_EndDecompressData();
 }
 
+TEST(Lossless, IsIdentifiedButNotLoaded) {
+  Stream stream;
+  Compress(stream, Describe(5, 3, 24), Bytes(45), 1, Bytes(7));
+  const std::string path = TempPath("stream.bin");
+  WriteWholeFile(path, stream.bytes);
+  FileInfoRecord info;
+  ASSERT_EQ(TR_FileInfo(path.c_str(), &info), SUCCESS);
+  EXPECT_EQ(std::tuple(info.Format, info.Width, info.Height, info.BitsPerPixel, info.Order, info.HeaderSize),
+            std::tuple(FMT_LOSSLESS_STREAM, 5, 3, 24, ORDER_BGR, kHeaderSize + 7));
+  EXPECT_STREQ(info.Compression, "TRUV NOLOSS");
+  Bitmap bitmap;
+  EXPECT_EQ(TR_LoadBitmap(path.c_str(), &bitmap, 0, ORDER_ANY), ERR_NOT_SUPPORTED);
+
+  stream.bytes[4] = 0;  // the width
+  WriteWholeFile(path, stream.bytes);
+  EXPECT_EQ(TR_FileInfo(path.c_str(), &info), ERR_UNKNOWN_FORMAT);
+}
+
 TEST(Lossless, RefusesUnusableStarts) {
   BitmapHandle colored = Describe(4, 4, 8);
   colored.Flags = 0;
