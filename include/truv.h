@@ -32,6 +32,8 @@ extern "C" {
 
 #include "truv/color.h"
 
+#include "truv/display.h"
+
 #include "truv/lossless.h"
 
 #include "truv/process.h"

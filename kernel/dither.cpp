@@ -1,7 +1,6 @@
 #include "kernel/dither.h"
 
 #include "kernel/bitmap.h"
-#include "kernel/screens.h"
 
 namespace truv {
 
@@ -50,7 +49,9 @@ void MapNearest(DitherContext& context) {
 
 template <Mapping M>
 void DitherOrdered(DitherContext& context) {
-  const uint8_t* thresholds = kDispersedDotMatrix[context.line % 8];
+  const Screen& screen = *context.screen;
+  uint8_t thresholds[8];
+  for (uint32_t x = 0; x < 8; ++x) thresholds[x] = screen[context.line % 8][(context.first_column + x) % 8];
   // The closer together the colours of a palette, the less noise is added.
   const int shift = M == Mapping::kFixed256 || context.out_bpp == 8 ? 3 : context.out_bpp == 4 ? 2 : 0;
   const Rgb* pixels = context.pixels.data();

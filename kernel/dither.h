@@ -5,6 +5,7 @@
 #include "kernel/convert.h"
 #include "kernel/memory.h"
 #include "kernel/rows.h"
+#include "kernel/screens.h"
 
 namespace truv {
 
@@ -41,6 +42,10 @@ struct DitherContext {
   int candidate_count = 0;
   Palette candidates = {};
   std::array<uint8_t, 256> candidate_indexes = {};
+
+  // For ordered dithering; `line` is the row of the screen.
+  const Screen* screen = &kDispersedDotMatrix;
+  uint32_t first_column = 0;
 
   // For error diffusion, three channels to the pixel.
   Buffer<int16_t> errors;     // those of the last few rows, in a ring

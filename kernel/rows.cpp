@@ -14,6 +14,16 @@ int Moved(int count, uint32_t wanted, int short_result) {
   return count < 0 ? count : static_cast<uint32_t>(count) == wanted ? SUCCESS : short_result;
 }
 
+uint8_t* FetchBytes(BitmapRows& rows, int y, uint32_t first, uint32_t end) {
+  const BitmapHandle& bitmap = rows.bitmap;
+  if (!OnDisk(bitmap)) return bitmap.Data + RowOffset(bitmap, y);
+  if (rows.status == SUCCESS) {
+    const int count = ReadStorage(bitmap, RowOffset(bitmap, y) + first, &rows.disk_row[first], end - first);
+    rows.status = Moved(count, end - first, ERR_READ);
+  }
+  return rows.disk_row.data();
+}
+
 // Returns where a transfer that the caller asks for starts, or an error.
 int Locate(BitmapHandle* bitmap, const void* buffer, int row, int column, uint32_t count) {
   if (!bitmap || !(bitmap->Flags & (BMF_MEMORY | BMF_DISK))) return ERR_NO_MEMORY;
@@ -73,14 +83,12 @@ BitmapRows::BitmapRows(BitmapHandle& allocated)
       access(allocated),
       status(OnDisk(allocated) ? disk_row.Allocate(allocated.BytesPerLine) : access.status()) {}
 
-uint8_t* FetchRow(BitmapRows& rows, int y) {
-  const BitmapHandle& bitmap = rows.bitmap;
-  if (!OnDisk(bitmap)) return bitmap.Data + RowOffset(bitmap, y);
-  if (rows.status == SUCCESS) {
-    const int count = ReadStorage(bitmap, RowOffset(bitmap, y), rows.disk_row.data(), bitmap.BytesPerLine);
-    rows.status = Moved(count, bitmap.BytesPerLine, ERR_READ);
-  }
-  return rows.disk_row.data();
+uint8_t* FetchRow(BitmapRows& rows, int y) { return FetchBytes(rows, y, 0, rows.bitmap.BytesPerLine); }
+
+uint8_t* FetchColumns(BitmapRows& rows, int y, int first, int end) {
+  const int bpp = rows.bitmap.BitsPerPixel;
+  return FetchBytes(rows, y, static_cast<uint32_t>(int64_t{first} * bpp / 8),
+                    static_cast<uint32_t>(PackedRowBytes(end, bpp)));
 }
 
 uint8_t* BlankRow(BitmapRows& rows, int y) {

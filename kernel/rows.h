@@ -26,6 +26,9 @@ struct BitmapRows {
 // Row `y`, to read or to change. It is valid until the next row is asked of the same guard.
 uint8_t* FetchRow(BitmapRows& rows, int y);
 
+// The same, to read, when only the columns from `first` to before `end` need be valid.
+uint8_t* FetchColumns(BitmapRows& rows, int y, int first, int end);
+
 // Row `y` of a new bitmap, all zero, to be filled.
 uint8_t* BlankRow(BitmapRows& rows, int y);
 

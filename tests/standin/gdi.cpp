@@ -1,4 +1,4 @@
-// Logical palettes and the screen's device context.
+// Logical palettes, and device contexts with what they can do.
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "tests/standin/state.h"
+#include "tests/standin/gdi.h"
 
 namespace truv::standin {
 namespace {
@@ -21,15 +21,9 @@ constexpr std::array<PALETTEENTRY, 20> kStaticColours = {{
     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
 }};
 
-struct Palette : GdiObject {
-  std::vector<PALETTEENTRY> entries;
-};
+constexpr int kScreenDotsPerInch = 96;
 
-struct DeviceContext : Object {
-  int depth = controls.screen_depth;
-};
-
-bool HasPalette(const DeviceContext& device) { return device.depth == 8; }
+bool HasPalette(const DeviceContext& device) { return device.surface->depth == 8; }
 
 // Without a destination the answer is the size of the whole palette.
 UINT CopyEntries(std::span<const PALETTEENTRY> palette, UINT first, UINT count, PALETTEENTRY* destination) {
@@ -89,10 +83,12 @@ UINT GetNearestPaletteIndex(HPALETTE handle, COLORREF colour) {
 }
 
 BOOL DeleteObject(HGDIOBJ handle) {
+  const Palette* palette = Find<Palette>(handle);
+  if (palette && palette->selections > 0) Misuse("DeleteObject of a selected palette");
   return Destroy<GdiObject>(handle, "DeleteObject of something that is not a GDI object");
 }
 
-HDC GetDC(HWND) { return static_cast<HDC>(AddObject(std::make_unique<DeviceContext>())); }
+HDC GetDC(HWND) { return MakeDevice(0, 0, controls.screen_depth); }
 
 int ReleaseDC(HWND, HDC handle) {
   return Destroy<DeviceContext>(handle, "ReleaseDC of something that is not a device context");
@@ -101,8 +97,14 @@ int ReleaseDC(HWND, HDC handle) {
 int GetDeviceCaps(HDC handle, int capability) {
   const DeviceContext* device = Find<DeviceContext>(handle);
   if (!device) return 0;
+  const Surface& surface = *device->surface;
   switch (capability) {
-    case BITSPIXEL: return device->depth;
+    case HORZRES: return surface.width;
+    case VERTRES: return surface.height;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return kScreenDotsPerInch;
+    case NUMCOLORS: return surface.depth > 8 ? -1 : 1 << surface.depth;
+    case BITSPIXEL: return surface.depth;
     case PLANES: return 1;
     case RASTERCAPS: return HasPalette(*device) ? RC_PALETTE : 0;
     case SIZEPALETTE: return HasPalette(*device) ? kSystemPaletteSize : 0;

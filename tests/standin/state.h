@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "tests/standin/devices.h"
 #include "tests/standin/standin.h"
 
 namespace truv::standin {
@@ -25,6 +26,7 @@ struct Fault {
 struct Controls {
   System system = System::kWindowsNt;
   int screen_depth = 24;
+  Printer printer;
   size_t allocation_limit = INT32_MAX;
   Fault allocation;
   Fault file_call;

@@ -102,6 +102,10 @@ int GetSystemMetrics(int metric) {
   Misuse("GetSystemMetrics of an unknown metric");
 }
 
+// Nothing that the library looks up by name exists here.
+HMODULE GetModuleHandleA(const char*) { return nullptr; }
+FARPROC GetProcAddress(HMODULE, const char*) { return nullptr; }
+
 // Rounds halves away from zero, and answers -1 when there is no 32-bit result.
 int MulDiv(int value, int numerator, int denominator) {
   if (denominator == 0) return -1;

@@ -40,6 +40,8 @@ typedef void* HANDLE;
 typedef HANDLE HGLOBAL, HGDIOBJ;
 typedef int HFILE;
 typedef struct StandinInstance* HINSTANCE;
+typedef HINSTANCE HMODULE;
+typedef INT_PTR (*FARPROC)(void);
 typedef struct StandinWindow* HWND;
 typedef struct StandinDeviceContext* HDC;
 typedef struct StandinBitmap* HBITMAP;
@@ -80,6 +82,8 @@ typedef struct {
 
 BOOL GetVersionExA(OSVERSIONINFOA* version);
 int GetSystemMetrics(int metric);
+HMODULE GetModuleHandleA(const char* name);
+FARPROC GetProcAddress(HMODULE module, const char* name);
 int MulDiv(int value, int numerator, int denominator);
 
 // Memory
@@ -195,7 +199,12 @@ typedef struct {
 
 #define BITSPIXEL 12
 #define PLANES 14
+#define HORZRES 8
+#define VERTRES 10
+#define NUMCOLORS 24
 #define RASTERCAPS 38
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
 #define SIZEPALETTE 104
 #define NUMRESERVED 106
 #define RC_PALETTE 0x0100
@@ -219,6 +228,36 @@ HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC handle);
 int GetDeviceCaps(HDC handle, int capability);
 UINT GetSystemPaletteEntries(HDC handle, UINT first, UINT count, PALETTEENTRY* entries);
+
+// Drawing and printing
+
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+#define SRCCOPY 0x00CC0020
+#define SRCINVERT 0x00660046
+#define GDI_ERROR 0xFFFFFFFF
+
+typedef struct {
+  int cbSize;
+  LPCSTR lpszDocName, lpszOutput, lpszDatatype;
+  DWORD fwType;
+} DOCINFOA;
+
+HDC CreateCompatibleDC(HDC handle);
+BOOL DeleteDC(HDC handle);
+HGDIOBJ SelectObject(HDC handle, HGDIOBJ object);
+HPALETTE SelectPalette(HDC handle, HPALETTE palette, BOOL background);
+UINT RealizePalette(HDC handle);
+int StretchDIBits(HDC handle, int x, int y, int width, int height, int from_x, int from_y, int from_width,
+                  int from_height, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
+
+DWORD GetProfileStringA(const char* section, const char* key, const char* fallback, char* value, DWORD size);
+HDC CreateDCA(const char* driver, const char* device, const char* port, const void* settings);
+int StartDocA(HDC handle, const DOCINFOA* document);
+int StartPage(HDC handle);
+int EndPage(HDC handle);
+int EndDoc(HDC handle);
+int AbortDoc(HDC handle);
 
 #ifdef __cplusplus
 }

@@ -21,6 +21,7 @@ class SettingsRestorer : public testing::EmptyTestEventListener {
     TR_RedirectIO(nullptr, nullptr, nullptr, nullptr, nullptr);
     TR_SetStatusCallBack(nullptr);
     TR_DefaultDithering(DITHER_ORDERED);
+    TR_SetDisplayMode(~0u, DISP_INDEXEDPAINT | DISP_DITHEREDPAINT);
     FileOptions options{};
     options.DefaultXResolution = options.DefaultYResolution = 150;
     TR_SetTIFFOption(&options);
