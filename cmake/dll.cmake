@@ -1,6 +1,9 @@
 # truv.dll and its import library, libtruv.dll.a.
 
-add_library(truv SHARED $<TARGET_OBJECTS:truv_objects>)
+add_library(truv SHARED $<TARGET_OBJECTS:truv_objects> resources/truv.rc)
+add_dependencies(truv fax_tables)
+set_source_files_properties(resources/truv.rc PROPERTIES
+  INCLUDE_DIRECTORIES ${resource_folder} OBJECT_DEPENDS "${fax_tables}")
 set_target_properties(truv PROPERTIES PREFIX "")
 target_link_libraries(truv PRIVATE PNG::PNG)
 target_link_options(truv PRIVATE LINKER:--kill-at LINKER:--no-insert-timestamp)

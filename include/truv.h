@@ -44,6 +44,8 @@ extern "C" {
 
 #include "truv/formats.h"
 
+#include "truv/fax.h"
+
 #include "truv/twain.h"
 
 #ifdef __cplusplus

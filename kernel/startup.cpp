@@ -23,9 +23,13 @@ bool RunsOnWin32s() {
 void StartUp(HINSTANCE module) {
   g_win32s = RunsOnWin32s();
   g_module = module;
+  TR_Create1BitTable();
 }
 
-void ShutDown() { EndLosslessStreams(); }
+void ShutDown() {
+  TR_Free1BitTable();
+  EndLosslessStreams();
+}
 
 }  // namespace
 }  // namespace truv

@@ -86,6 +86,17 @@ HMODULE GetModuleHandleA(const char* name);
 FARPROC GetProcAddress(HMODULE module, const char* name);
 int MulDiv(int value, int numerator, int denominator);
 
+// Resources
+
+typedef struct StandinResource* HRSRC;
+
+#define MAKEINTRESOURCEA(id) ((LPSTR)(UINT_PTR)(WORD)(id))
+
+HRSRC FindResourceA(HINSTANCE module, LPCSTR name, LPCSTR type);
+HGLOBAL LoadResource(HINSTANCE module, HRSRC resource);
+void* LockResource(HGLOBAL resource);
+BOOL FreeResource(HGLOBAL resource);
+
 // Memory
 
 #define GMEM_FIXED 0x0000
