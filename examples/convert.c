@@ -1,18 +1,162 @@
-// Draws a picture, dithers it and prints what it made.
+// convert IN OUT   tells what IN is, and saves it in the format that OUT's extension names.
+// convert          draws a picture, saves it under build/demo/ in each format and loads it back.
 
+#include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <truv.h>
 
-int main(void) {
+#define QUALITY 20  // of the lossy formats: 2 is the best, 255 the smallest
+
+typedef struct Format {
+  const char* extension;
+  int code;
+  int depths[6];  // rising, then 0
+} Format;
+
+static const Format kFormats[] = {
+    {"bmp", FMT_BMP, {1, 4, 8, 24}},
+    {"gif", FMT_GIF, {8}},
+    {"pcx", FMT_PCX, {1, 4, 8, 24}},
+    {"tga", FMT_TGA, {8, 16, 24, 32}},
+};
+#define FORMAT_COUNT (sizeof kFormats / sizeof *kFormats)
+
+static const char* Explain(int result) {
+  switch (result) {
+    case ERR_NO_MEMORY: return "there is not enough memory";
+    case ERR_OPEN: return "it cannot be opened";
+    case ERR_CREATE: return "it cannot be created";
+    case ERR_WRITE: return "it cannot be written; is the disk full?";
+    case ERR_BAD_SIZE: return "the picture is too large";
+    case ERR_READ:
+    case ERR_CODEC_EOF:
+    case ERR_FAX_NO_DATA: return "it ends too early";
+    case ERR_UNKNOWN_FORMAT: return "it is not an image that Truv can read";
+    default: return "it is damaged, or of a variant that Truv does not support";
+  }
+}
+
+static int Check(int result, const char* name) {
+  if (result != SUCCESS) fprintf(stderr, "%s: %s (error %d)\n", name, Explain(result), result);
+  return result == SUCCESS;
+}
+
+static const Format* FormatOf(const char* name) {
+  const char* dot = strrchr(name, '.');
+  char extension[8] = "";
+  for (size_t i = 0; dot && dot[i + 1] && i + 1 < sizeof extension; ++i)
+    extension[i] = (char)tolower((BYTE)dot[i + 1]);
+  for (size_t i = 0; i < FORMAT_COUNT; ++i) {
+    if (strcmp(extension, kFormats[i].extension) == 0) return &kFormats[i];
+  }
+  return NULL;
+}
+
+// Saves at the least depth that loses nothing, or else at the most that the format has.
+static int Save(const char* name, BitmapHandle* bitmap, const Format* format) {
+  const int* depth = format->depths;
+  while (*depth < bitmap->BitsPerPixel && depth[1]) ++depth;
+  return Check(TR_SaveBitmap(name, bitmap, format->code, *depth, QUALITY), name);
+}
+
+static int Describe(const char* name) {
+  FileInfoRecord info;
+  if (!Check(TR_FileInfo(name, &info), name)) return 0;
+  printf("%-12s  %4d x %-4d  %2d bits  %-17s  %7d bytes", info.ShortName, info.Width, info.Height,
+         info.BitsPerPixel, info.Compression, info.SizeDisk);
+  return 1;
+}
+
+static int Convert(const char* in, const char* out) {
+  const Format* format = FormatOf(out);
+  if (!format) {
+    fprintf(stderr, "%s: the extension must be one of", out);
+    for (size_t i = 0; i < FORMAT_COUNT; ++i) fprintf(stderr, " .%s", kFormats[i].extension);
+    fprintf(stderr, "\n");
+    return 0;
+  }
+  if (!Describe(in)) return 0;
+  printf("\n");
+
   BitmapHandle bitmap;
-  if (TR_CreateBitmap(&bitmap, STORAGE_AUTO, 64, 16, 24, ORDER_BGR, NULL, VIEW_TOP_DOWN) != SUCCESS) return 1;
-  for (int y = 0; y < bitmap.Height; ++y) {
-    for (int x = 0; x < bitmap.Width; ++x) TR_PutPixelColor(&bitmap, y, x, RGB(4 * x, 4 * x, 16 * y));
+  if (!Check(TR_LoadBitmap(in, &bitmap, 0, ORDER_ANY), in)) return 0;
+  const int saved = Save(out, &bitmap, format) && Describe(out);
+  if (saved) printf("\n");
+  TR_FreeBitmap(&bitmap);
+  return saved;
+}
+
+// ---- The tour of the formats ----
+
+// A sun going down over the sea.
+static COLORREF Sunset(int x, int y) {
+  const int horizon = 150, depth = y - horizon, sun_x = x - 200, sun_y = y - 120;
+  if (depth < 0) {
+    return sun_x * sun_x + sun_y * sun_y < 45 * 45
+               ? RGB(255, 370 - y * 5 / 3 > 255 ? 255 : 370 - y * 5 / 3, 90)
+               : RGB(30 + y * 3 / 2, 40 + y * 2 / 3, 130 - y / 3 + x / 16);
   }
-  if (TR_DitherBitmap(&bitmap, DITHER_FLOYD_STEINBERG, 1) != SUCCESS) return 1;
-  for (int y = 0; y < bitmap.Height; ++y) {
-    for (int x = 0; x < bitmap.Width; ++x) putchar(TR_GetPixelColor(&bitmap, y, x) ? '#' : ' ');
-    putchar('\n');
+  const int glitters = abs(sun_x) < 12 + (y * 37) % 29 + depth / 4 && y % 4 < 2;
+  return glitters ? RGB(250 - depth, 170 - depth, 80) : RGB(100 - depth, 70 - depth / 2, 120 - depth / 2);
+}
+
+static COLORREF ColorAt(BitmapHandle* bitmap, int x, int y) {
+  return TR_GetPixelColor(bitmap, bitmap->ViewPerspective == VIEW_BOTTOM_UP ? bitmap->Height - 1 - y : y, x);
+}
+
+// How far a channel of the copy is off, on average.
+static double MeanError(BitmapHandle* picture, BitmapHandle* copy) {
+  double sum = 0;
+  TR_AccessBitmap(copy);  // once, instead of for each pixel
+  for (int y = 0; y < picture->Height; ++y) {
+    for (int x = 0; x < picture->Width; ++x) {
+      const COLORREF a = ColorAt(picture, x, y), b = ColorAt(copy, x, y);
+      for (int shift = 0; shift < 24; shift += 8) sum += abs((BYTE)(a >> shift) - (BYTE)(b >> shift));
+    }
   }
-  return TR_FreeBitmap(&bitmap) != SUCCESS;
+  return sum / (3.0 * picture->Width * picture->Height);
+}
+
+static int SaveAndLoad(BitmapHandle* picture, const Format* format) {
+  char name[64];
+  BitmapHandle copy;
+  snprintf(name, sizeof name, "build/demo/sunset.%s", format->extension);
+  if (!Save(name, picture, format) || !Check(TR_LoadBitmap(name, &copy, 0, ORDER_ANY), name)) return 0;
+
+  const int described = Describe(name);
+  if (copy.BitsPerPixel == 1) {
+    printf("  dithered to black and white\n");
+  } else {
+    TR_AccessBitmap(picture);
+    const double error = MeanError(picture, &copy);
+    printf(error == 0 ? "  exact\n" : "  off by %.1f levels\n", error);
+  }
+  TR_FreeBitmap(&copy);
+  return described;
+}
+
+static int Tour(void) {
+  BitmapHandle picture;
+  if (!Check(TR_CreateBitmap(&picture, STORAGE_AUTO, 320, 240, 24, ORDER_BGR, NULL, VIEW_TOP_DOWN),
+             "picture"))
+    return 0;
+  TR_AccessBitmap(&picture);
+  for (int y = 0; y < picture.Height; ++y) {
+    for (int x = 0; x < picture.Width; ++x) TR_PutPixelColor(&picture, y, x, Sunset(x, y));
+  }
+
+  printf("One picture, saved under build/demo/ and loaded back:\n\n");
+  int all_well = 1;
+  for (size_t i = 0; i < FORMAT_COUNT; ++i) all_well &= SaveAndLoad(&picture, &kFormats[i]);
+  TR_FreeBitmap(&picture);
+  return all_well;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 1) return !Tour();
+  if (argc == 3) return !Convert(argv[1], argv[2]);
+  fprintf(stderr, "usage: convert [IN OUT]\n");
+  return 2;
 }

@@ -270,7 +270,7 @@ int ReadGifFile(ByteReader& in, RowSink& sink) {
   TRY(ReadHeader(in, image));
   const int pixel_bits = ReadByte(in);
   TRY(in.status);
-  if (pixel_bits < 2 || pixel_bits > kPixelBits) return ERR_UNKNOWN_FORMAT;
+  if (pixel_bits < 2 || pixel_bits >= kMaxCodeWidth) return ERR_UNKNOWN_FORMAT;
 
   Record<GifDecoder> lzw;
   TRY(lzw.Allocate());

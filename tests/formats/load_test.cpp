@@ -1,0 +1,136 @@
+// Identification, the load pipeline and the request that a format's own reader takes.
+
+#include <gmock/gmock.h>
+
+#include "tests/support/files.h"
+
+namespace truv::test {
+namespace {
+
+std::string SaveAs(const std::string& name, BitmapHandle& bitmap, int format) {
+  WriteWholeFile(TempPath(name), Save(bitmap, format));
+  return TempPath(name);
+}
+
+TEST(FileInfo, TellsMissingEmptyAndUnknownFilesApart) {
+  FileInfoRecord info;
+  WriteWholeFile(TempPath("empty"), {});
+  WriteWholeFile(TempPath("text"), Bytes(3000, 'x'));
+  EXPECT_EQ(TR_FileInfo(TempPath("missing").c_str(), &info), ERR_OPEN);
+  EXPECT_EQ(TR_FileInfo(TempPath("empty").c_str(), &info), ERR_READ);
+  EXPECT_EQ(TR_FileInfo(TempPath("text").c_str(), &info), ERR_UNKNOWN_FORMAT);
+}
+
+TEST(FileInfo, CutsTheNameToEightAndThree) {
+  Bitmap bitmap = RandomBitmap(10, 3, {1});
+  for (const auto& [name, short_name] :
+       {std::pair{"PICTURE123.JPEG", "PICTURE1.JPE"}, {"photo", "photo"}, {"a.b.c", "a.b"}, {"a..c", "a"}}) {
+    FileInfoRecord info;
+    ASSERT_EQ(TR_FileInfo(SaveAs(name, bitmap, FMT_BMP).c_str(), &info), SUCCESS);
+    EXPECT_STREQ(info.ShortName, short_name);
+    EXPECT_EQ(std::tuple(info.SizeMem, info.SizeDisk, info.HeaderSize), std::tuple(3, 74, 48));
+  }
+}
+
+TEST(Load, KeepsThePictureInAnyDeeperFormat) {
+  for (const int from : {1, 4, 8, 16, 24}) {
+    Bitmap bitmap = RandomBitmap(21, 4, {from});
+    const Bytes file = Save(bitmap, from == 16 ? FMT_TGA : FMT_BMP);
+    for (const Layout& to : AllLayouts()) {
+      if (to.bpp < from || to.view == VIEW_TOP_DOWN) continue;
+      Bitmap loaded = Load(file, to.bpp, to.order);
+      EXPECT_EQ(std::pair(loaded.BitsPerPixel, loaded.Order), std::pair(to.bpp, to.order));
+      const int rounding = to.bpp == 16 && from != 16 ? 7 : 0;
+      EXPECT_TRUE(SamePicture(PictureOf(loaded), PictureOf(bitmap), rounding)) << from << " to " << to;
+    }
+  }
+}
+
+TEST(Load, DithersByTheDefaultMethodWhenGoingDownOrAskedTo) {
+  TR_DefaultDithering(DITHER_STUCKI);
+  for (const auto& [from, to] : {std::pair{24, 8}, {24, 1}, {8, 4}, {8, 8}, {4, 8}}) {
+    Bitmap bitmap = RandomBitmap(21, 9, {from}), loaded;
+    const UINT flags = LOAD_ALLOCATE | LOAD_STORE | (to >= from ? LOAD_FIXED_PALETTE : 0);
+    ASSERT_EQ(TR_LoadFile(SaveAs("a.bmp", bitmap, FMT_BMP).c_str(), &loaded, to, ORDER_ANY, flags, nullptr,
+                          nullptr),
+              SUCCESS);
+    ASSERT_EQ(TR_ColorResolution(&bitmap, to, CRF_FIXED_PALETTE, nullptr, nullptr), SUCCESS);
+    EXPECT_TRUE(SamePicture(PictureOf(loaded), PictureOf(bitmap))) << from << " to " << to;
+    EXPECT_EQ(loaded.Flags & (BMF_FIXED_PALETTE | BMF_GRAY_PALETTE), UINT{BMF_FIXED_PALETTE});
+  }
+}
+
+TEST(Load, StreamsWithoutStorageAndStopsWithTheCallbacksValue) {
+  Bitmap bitmap = RandomBitmap(9, 5, {8}), streamed, stopped;
+  const std::string path = SaveAs("a.bmp", bitmap, FMT_BMP);
+  RowLog all, two = {.stop_after = 2, .stop_value = 7};
+  ASSERT_EQ(TR_LoadFile(path.c_str(), &streamed, 0, ORDER_ANY, 0, RowLog::Callback, &all), SUCCESS);
+  ASSERT_EQ(all.rows.size(), 5u);
+  for (int y = 0; y < 5; ++y) EXPECT_EQ(all.rows[y], RowOf(bitmap, y));
+  EXPECT_FALSE(streamed.Flags & BMF_ALLOCATED);
+
+  EXPECT_EQ(
+      TR_LoadFile(path.c_str(), &stopped, 0, ORDER_ANY, LOAD_ALLOCATE | LOAD_STORE, RowLog::Callback, &two),
+      7);
+  EXPECT_EQ(two.rows.size(), 2u);
+  EXPECT_FALSE((stopped.Flags & BMF_ALLOCATED) || stopped.Palette);
+}
+
+TEST(Load, ToleratesAShortLastRowAndNothingShorter) {
+  Bitmap bitmap = MakeBitmap(Draw(5, 3, [](int, int) { return RGB(9, 9, 9); })), loaded;
+  Bytes file = Save(bitmap, FMT_BMP);
+  file.resize(file.size() - 13);  // the last row keeps its first pixel
+  Bitmap tolerated = Load(file);
+  EXPECT_EQ(RowOf(tolerated, 2), FileBuilder().Add({9, 9, 9}).Zeros(12).bytes);
+
+  for (const auto& [size, whole_rows] : {std::pair{54 + 32, 2u}, {54 + 31, 2u}, {54 + 30, 1u}}) {
+    RowLog log;
+    EXPECT_EQ(TR_LoadMemory(file.data(), &loaded, 0, ORDER_ANY, 0, RowLog::Callback, &log, size), ERR_READ);
+    EXPECT_EQ(log.rows.size(), whole_rows);
+  }
+}
+
+TEST(FormatReader, DeliversExactlyTheSizeAskedFor) {
+  Bitmap bitmap =
+      MakeBitmap(Draw(300, 300, [](int x, int y) { return RGB(x < 150 ? 0 : 255, y < 150 ? 0 : 255, 0); }));
+  const std::string path = SaveAs("a.bmp", bitmap, FMT_BMP);
+  for (const auto& [width, height] : {std::pair{2, 1}, {29, 31}, {300, 301}, {701, 650}}) {
+    Bitmap wanted;
+    TR_InitBitmap(&wanted, width, height, 24);
+    wanted.Order = ORDER_RGB;
+    RowLog log;
+    ASSERT_EQ(TR_LoadBMPFile(path.c_str(), &wanted, RowLog::Callback, 32, &log), SUCCESS);
+    ASSERT_EQ(std::pair(log.rows[0].size(), log.rows.size()), (std::pair<size_t, size_t>(4 * width, height)));
+    EXPECT_THAT(Bytes(log.rows.back().end() - 4, log.rows.back().end()), testing::ElementsAre(255, 0, 0, 0));
+  }
+}
+
+TEST(FormatReader, LetsTheCallbackFillStorageThatTheCallerBrought) {
+  Bitmap bitmap = RandomBitmap(6, 4, {4}), wanted = RandomBitmap(12, 8, {8}, 2);
+  const auto store = [](BitmapHandle* target, void* row, int, void* next) WINAPI {
+    return TR_PutBitmapRow(target, row, (*static_cast<int*>(next))++, target->BytesPerLine) > 0 ? SUCCESS : 0;
+  };
+  const std::string path = SaveAs("a.bmp", bitmap, FMT_BMP);
+  int next = 0;
+  TR_AccessBitmap(&wanted);
+  EXPECT_EQ(TR_LoadBMPFile(path.c_str(), &wanted, store, 24, &next), ERR_BAD_BPP);  // no room
+  ASSERT_EQ(TR_LoadBMPFile(path.c_str(), &wanted, store, 8, &next), SUCCESS);
+  const Picture small = PictureOf(bitmap);
+  EXPECT_TRUE(
+      SamePicture(PictureOf(wanted), Draw(12, 8, [&](int x, int y) { return small.at(x / 2, y / 2); })));
+}
+
+TEST(FormatReader, ChecksItsArgumentsAndItsFormat) {
+  Bitmap bitmap = RandomBitmap(6, 4, {8}), loaded;
+  const std::string path = SaveAs("a.gif", bitmap, FMT_GIF);
+  RowLog log;
+  EXPECT_EQ(TR_LoadBMPFile(nullptr, &loaded, RowLog::Callback, 2, &log), ERR_BAD_BPP);
+  EXPECT_EQ(TR_LoadBMPFile(nullptr, &loaded, RowLog::Callback, 8, &log), ERR_NO_FILE_NAME);
+  EXPECT_EQ(TR_LoadBMPBitmap(path.c_str(), &loaded), ERR_UNKNOWN_FORMAT);
+  ASSERT_EQ(TR_LoadGIFBitmap(path.c_str(), &loaded), SUCCESS);
+  EXPECT_TRUE(SamePicture(PictureOf(loaded), PictureOf(bitmap)));
+  EXPECT_TRUE(loaded.Flags & BMF_OWN_PALETTE);
+}
+
+}  // namespace
+}  // namespace truv::test
