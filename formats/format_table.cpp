@@ -10,6 +10,7 @@ constexpr Format kFormats[] = {
     {GetBmpFileInfo, ReadBmpFile, SaveBmpFile, {FMT_BMP, FMT_BMP_OS2, FMT_BMP_OS2_2}},
     {GetPcxFileInfo, ReadPcxFile, SavePcxFile, {FMT_PCX}},
     {GetGifFileInfo, ReadGifFile, SaveGifFile, {FMT_GIF}},
+    {GetPngFileInfo, ReadPngFile, SavePngFile, {FMT_PNG}},
     {GetLosslessFileInfo},
 };
 

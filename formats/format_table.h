@@ -24,6 +24,10 @@ Probe GetPcxFileInfo;
 Reader ReadPcxFile;
 Writer SavePcxFile;
 
+Probe GetPngFileInfo;
+Reader ReadPngFile;
+Writer SavePngFile;
+
 Probe GetTgaFileInfo;
 Reader ReadTgaFile;
 Writer SaveTgaFile;

@@ -45,6 +45,12 @@ TR_API int WINAPI TR_LoadGIFFile(const char* name, BitmapHandle* bitmap, LoadRow
 TR_API int WINAPI TR_LoadGIFBitmap(const char* name, BitmapHandle* bitmap);
 TR_API int WINAPI TR_SaveGIFBitmap(const char* name, BitmapHandle* bitmap, int bpp);
 
+// ---- PNG ----
+// Has no functions of its own. Reads every colour type, interlaced or not: 2-bit samples are widened and
+// 16-bit ones cut to 8 bits, and a file with an alpha channel gives 32 bits, alpha in the fourth byte.
+// Transparent colours, gamma and the other ancillary chunks are passed over. Damaged data, and a lack of
+// memory inside the decoder, are ERR_UNKNOWN_FORMAT. Up to 8 bits, a saved file has a palette.
+
 // ---- Targa ----
 // Reads colour-mapped, grey and true-colour files, plain or run-length coded; grey with alpha is
 // ERR_UNSUPPORTED_TYPE. Having no signature, a file is identified only up to a width of 64,000, 32,000,

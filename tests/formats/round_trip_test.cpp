@@ -20,6 +20,7 @@ const Case kCases[] = {
     {"BmpOs2Version2", FMT_BMP_OS2_2, FMT_BMP_OS2_2, {1, 4, 8, 24}},
     {"Gif", FMT_GIF, FMT_GIF, {8}},
     {"Pcx", FMT_PCX, FMT_PCX, {1, 4, 8, 24}},
+    {"Png", FMT_PNG, FMT_PNG, {1, 4, 8, 24}},
     {"Tga", FMT_TGA, FMT_TGA, {8, 16, 24, 32}},
 };
 
