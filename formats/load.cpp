@@ -7,19 +7,17 @@ namespace {
 
 // ---- Identifying ----
 
-void GetShortName(std::string_view path, char* name) {
-  const auto up_to_dot = [](std::string_view text, size_t most) {
-    return std::string_view(text.data(), std::min({text.find('.'), text.size(), most}));
+void GetShortName(const char* path, char* name) {
+  const auto copy_part = [&](const char* part, size_t most) {
+    name = std::copy_n(part, std::min(std::strcspn(part, "."), most), name);
   };
-  path.remove_prefix(path.find_last_of("\\/:") + 1);
-  name = std::ranges::copy(up_to_dot(path, 8), name).out;
+  while (const char* separator = std::strpbrk(path, "\\/:")) path = separator + 1;
+  copy_part(path, 8);
 
-  const size_t dot = path.find('.');
-  if (dot == path.npos) return;
-  path.remove_prefix(dot + 1);
-  if (up_to_dot(path, 3).empty()) return;
+  const char* dot = std::strchr(path, '.');
+  if (!dot || dot[1] == '.' || dot[1] == '\0') return;
   *name++ = '.';
-  std::ranges::copy(up_to_dot(path, 3), name);
+  copy_part(dot + 1, 3);
 }
 
 int ImageSizeInBytes(const FileInfoRecord& info) {
