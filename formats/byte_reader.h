@@ -18,7 +18,8 @@ inline constexpr size_t kMaxPeek = 2048;
 struct ByteReader {
   const uint8_t* next = nullptr;  // the buffered bytes not yet read
   const uint8_t* end = nullptr;
-  int status = SUCCESS;  // ERR_READ once a read has come up short
+  int status = SUCCESS;        // ERR_READ once a read has come up short
+  bool bits_reversed = false;  // set before the first read, it turns every byte end for end
 
   const char* name = nullptr;
   int64_t origin = 0;        // of the window, in the file

@@ -35,6 +35,6 @@ int LoadFormatFile(Reader& read, const char* name, BitmapHandle* bitmap, LoadRow
 int LoadFormatBitmap(Reader& read, const char* name, BitmapHandle* bitmap, int order = ORDER_ANY);
 
 // The body of most formats' TR_SaveXXXBitmap.
-int SaveFormatBitmap(int format, const char* name, BitmapHandle* bitmap, int bpp);
+int SaveFormatBitmap(int format, const char* name, BitmapHandle* bitmap, int bpp, UINT more_flags = 0);
 
 }  // namespace truv

@@ -6,6 +6,10 @@ namespace {
 // The first probe that says yes wins, and some formats have no signature, so the order matters.
 constexpr Format kFormats[] = {
     {GetBilevelFileInfo, ReadBilevelFile, SaveBilevelFile, {FMT_CMP_1BIT}},
+    {GetTiffFileInfo,
+     ReadTiffFile,
+     SaveTiffFile,
+     {FMT_TIFF, FMT_TIFF_LZW, FMT_TIFF_CCITT, FMT_TIFF_G3_1D, FMT_TIFF_G3_2D, FMT_TIFF_G4}},
     {GetTgaFileInfo, ReadTgaFile, SaveTgaFile, {FMT_TGA}},
     {GetBmpFileInfo, ReadBmpFile, SaveBmpFile, {FMT_BMP, FMT_BMP_OS2, FMT_BMP_OS2_2}},
     {GetPcxFileInfo, ReadPcxFile, SavePcxFile, {FMT_PCX}},

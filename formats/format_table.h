@@ -32,6 +32,10 @@ Probe GetTgaFileInfo;
 Reader ReadTgaFile;
 Writer SaveTgaFile;
 
+Probe GetTiffFileInfo;  // also accepts FMT_TIFF_JPEG, which the reader refuses
+Reader ReadTiffFile;
+Writer SaveTiffFile;
+
 // For the codec's converters, which write their own rows. Both return `out.status`.
 int WriteBmpHeaders(ByteWriter& out, const BitmapHandle& description, int format);
 int WriteTgaHeader(ByteWriter& out, const BitmapHandle& description);

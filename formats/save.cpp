@@ -47,9 +47,9 @@ int LoadAndSave(const char* source, const char* target, int order, int format, i
 
 }  // namespace
 
-int SaveFormatBitmap(int format, const char* name, BitmapHandle* bitmap, int bpp) {
-  return TR_SaveFile(name, bitmap, format, bpp, 0, bpp < 2 ? SVF_FIXED_PALETTE : SVF_OPTIMIZED_PALETTE,
-                     nullptr, nullptr);
+int SaveFormatBitmap(int format, const char* name, BitmapHandle* bitmap, int bpp, UINT more_flags) {
+  const UINT palette = bpp < 2 ? SVF_FIXED_PALETTE : SVF_OPTIMIZED_PALETTE;
+  return TR_SaveFile(name, bitmap, format, bpp, 0, palette | more_flags, nullptr, nullptr);
 }
 
 }  // namespace truv

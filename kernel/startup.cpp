@@ -3,6 +3,7 @@
 #include "kernel/startup.h"
 
 #include "codec/lossless_stream.h"
+#include "formats/tiff/comments.h"
 
 namespace truv {
 
@@ -28,6 +29,7 @@ void StartUp(HINSTANCE module) {
 
 void ShutDown() {
   TR_Free1BitTable();
+  FreeAllComments();
   EndLosslessStreams();
 }
 

@@ -60,4 +60,52 @@ TR_API int WINAPI TR_LoadTGAFile(const char* name, BitmapHandle* bitmap, LoadRow
 TR_API int WINAPI TR_LoadTGABitmap(const char* name, BitmapHandle* bitmap);
 TR_API int WINAPI TR_SaveTGABitmap(const char* name, BitmapHandle* bitmap, int bpp);
 
+// ---- TIFF ----
+// Reads the page that FileOptions.PageNumber names, in either byte order and fill order: 1, 4 and 8 bits,
+// grey or with a colour map; 16 bits as 5-5-5 colour; RGB, with or without a fourth byte; CMYK, which arrives
+// as 32-bit RGB; and uncompressed 12-bit grey of two bytes a pixel, which arrives at 8 bits. The strips may
+// be uncompressed, PackBits, LZW, Modified Huffman, T.4 or T.6; any other coding, JPEG included, is
+// ERR_UNSUPPORTED_COMPRESSION. Tiles, compressed planes, other depths and other colour spaces are
+// ERR_UNKNOWN_FORMAT. TR_LoadTIFBitmap gives ORDER_BGR.
+TR_API int WINAPI TR_LoadTIFFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
+                                 void* user);
+TR_API int WINAPI TR_LoadTIFBitmap(const char* name, BitmapHandle* bitmap);
+
+// `compression` is 0 for none, 1 LZW, 2 Modified Huffman, 3 two-dimensional T.4, 4 one-dimensional T.4 or
+// 5 T.6; the last four take 1 bit only. TR_SaveMultiTIFBitmap always appends a page, TR_SaveTIFBitmap when
+// FileOptions.PageNumber is 2 or more. A file that is not a little-endian TIFF cannot be appended to: it is
+// left unchanged, with ERR_UNKNOWN_FORMAT. After any failure the earlier pages are as they were.
+TR_API int WINAPI TR_SaveTIFBitmap(const char* name, BitmapHandle* bitmap, int bpp, int compression);
+TR_API int WINAPI TR_SaveMultiTIFBitmap(const char* name, BitmapHandle* bitmap, int bpp, int compression);
+
+// TR_SaveFile at 1 bit with SVF_OPTIMIZED_PALETTE, in any FMT_ format that holds that depth.
+TR_API int WINAPI TR_CompressBitmap1Bit(BitmapHandle* bitmap, const char* name, int format);
+
+// ---- Comments ----
+// Ten texts, one to a slot, that go into every TIFF page saved while they are set. A text's count includes
+// its terminating NUL. These functions return a count, or ERR_INVALID_PARAMETER for an unknown slot.
+
+#define CMT_ARTIST 0
+#define CMT_COPYRIGHT 1
+#define CMT_DATETIME 2
+#define CMT_DESCRIPTION 3
+#define CMT_HOSTCOMPUTER 4
+#define CMT_MAKE 5
+#define CMT_MODEL 6
+#define CMT_DOCUMENTNAME 7
+#define CMT_PAGENAME 8
+#define CMT_SOFTWARE 9
+
+// Keeps a copy of `count` bytes, or empties the slot if `text` is NULL. Returns `count`. After ERR_NO_MEMORY
+// the slot is empty. Other programs misread a text whose count is 4 or less, which is stored like a longer
+// one.
+TR_API int WINAPI TR_SetComment(UINT slot, const char* text, UINT count);
+
+// Both return the count of the whole text, 0 if there is none, and put as much of it as fits, with a NUL,
+// into the `size` bytes of `buffer`, which may be NULL. TR_ReadFileComment looks at the page of a file that
+// FileOptions.PageNumber names; a file that is not FMT_TIFF has no comments. It may also return ERR_OPEN,
+// ERR_SEEK and ERR_READ.
+TR_API int WINAPI TR_GetComment(UINT slot, char* buffer, UINT size);
+TR_API int WINAPI TR_ReadFileComment(const char* name, UINT slot, char* buffer, UINT size);
+
 #endif

@@ -22,6 +22,12 @@ const Case kCases[] = {
     {"Pcx", FMT_PCX, FMT_PCX, {1, 4, 8, 24}},
     {"Png", FMT_PNG, FMT_PNG, {1, 4, 8, 24}},
     {"Tga", FMT_TGA, FMT_TGA, {8, 16, 24, 32}},
+    {"Tiff", FMT_TIFF, FMT_TIFF, {1, 4, 8, 16, 24}},
+    {"TiffCcitt", FMT_TIFF_CCITT, FMT_TIFF, {1}},
+    {"TiffG31D", FMT_TIFF_G3_1D, FMT_TIFF, {1}},
+    {"TiffG32D", FMT_TIFF_G3_2D, FMT_TIFF, {1}},
+    {"TiffG4", FMT_TIFF_G4, FMT_TIFF, {1}},
+    {"TiffLzw", FMT_TIFF_LZW, FMT_TIFF, {1, 4, 8, 16, 24}},
 };
 
 using RoundTrip = testing::TestWithParam<Case>;

@@ -1,0 +1,70 @@
+// The LZW coder of TIFF 6.0, section 13. Codes are packed from the top bit down and widen one code early.
+
+#pragma once
+
+#include "formats/byte_writer.h"
+#include "formats/lzw_strings.h"
+
+namespace truv {
+
+// ---- Decoding ----
+
+// The decoder also takes codes of 13 bits, which some stored files have, and the older kind of stream that is
+// packed from the bottom bit up.
+inline constexpr int kWidestLzwCode = 13;
+
+struct TiffLzwDecoder {
+  uint8_t coded[8192 + 4];  // a stretch of the strip; codes are fetched four bytes at a time
+  uint32_t bit_count;
+  uint32_t bit;    // where the next code starts
+  int64_t unread;  // bytes of the strip
+
+  bool older_kind;
+  bool ended;
+  int next_code;
+  int code_width;
+  int previous;  // -1 after a clear code
+  LzwString strings[1 << kWidestLzwCode];
+
+  Buffer<> spelled;  // the last string of a row may reach far into the next ones
+  uint8_t* start;    // of what has been spelled but not yet taken
+  uint8_t* end;
+};
+
+int PrepareLzwDecoder(TiffLzwDecoder& lzw, size_t row_bytes);
+
+// Starts on a strip of at most `size` bytes.
+void StartLzwDecode(TiffLzwDecoder& lzw, ByteReader& in, int64_t size);
+
+// Returns the number of bytes filled, which is short of the row only where the strip ends.
+size_t DecodeLzw(TiffLzwDecoder& lzw, ByteReader& in, std::span<uint8_t> row);
+
+// ---- Encoding ----
+
+inline constexpr int kLzwHashBits = 15;
+
+// What changes from byte to byte.
+struct LzwEncoderState {
+  int prefix = -1;  // the code of the bytes not yet put out
+  int next_code;
+  int code_width;
+  uint32_t bits;  // the low `bit_count` of them await a whole byte
+  int bit_count;
+
+  // Since the table was cleared. It is cleared again when their ratio stops improving.
+  uint32_t bytes_in;
+  uint32_t bits_out;
+  uint32_t best_ratio;
+  uint32_t checkpoint;
+};
+
+struct TiffLzwEncoder {
+  LzwEncoderState state;
+  uint32_t slots[1 << kLzwHashBits];  // prefix << 20 | byte << 12 | code; 0 in a free slot
+};
+
+// A fresh encoder codes one strip, of one byte or more. Both return `out.status`.
+int EncodeLzw(TiffLzwEncoder& lzw, ByteWriter& out, std::span<const uint8_t> bytes);
+int EndLzwEncode(TiffLzwEncoder& lzw, ByteWriter& out);
+
+}  // namespace truv

@@ -1,0 +1,263 @@
+#include "formats/tiff/writer.h"
+
+#include "formats/fax/encoder.h"
+#include "formats/format_table.h"
+#include "formats/tiff/comments.h"
+#include "formats/tiff/lzw.h"
+
+namespace truv {
+namespace {
+
+// ---- The directory ----
+
+constexpr int kRationalSize = 8;
+constexpr int kDepthsSize = 3 * 2;
+
+struct EntryList {
+  void Add(TiffTag tag, TiffType type, size_t count, int64_t value) {
+    entries[size++] = {tag, type, static_cast<uint32_t>(count), static_cast<uint32_t>(value)};
+  }
+  std::span<TiffEntry> All() { return std::span(entries).first(size); }
+
+  std::array<TiffEntry, 18 + kCommentTags.size()> entries;
+  size_t size = 0;
+};
+
+int MapSize(int bpp) { return bpp == 1 ? 0 : ColorCount(bpp); }
+
+int PhotometricOf(const TiffPage& page, int bpp) {
+  if (bpp == 1) return page.white_is_zero ? kWhiteIsZero : kBlackIsZero;
+  return bpp <= 8 ? kTiffPalette : kTiffRgb;
+}
+
+// Every entry, in the order of the tags. Those that point somewhere are aimed later.
+EntryList ListEntries(const BitmapHandle& description, const TiffPage& page) {
+  const int bpp = description.BitsPerPixel, samples = bpp == 24 ? 3 : 1;
+  const size_t strips = page.byte_counts.size();
+  EntryList list;
+  list.Add(kTagSubfileType, kTiffShort, 1, 1);
+  list.Add(kTagImageWidth, kTiffShort, 1, description.Width);
+  list.Add(kTagImageLength, kTiffShort, 1, description.Height);
+  list.Add(kTagBitsPerSample, kTiffShort, samples, bpp);
+  list.Add(kTagCompression, kTiffShort, 1, page.compression);
+  list.Add(kTagPhotometric, kTiffShort, 1, PhotometricOf(page, bpp));
+  list.Add(kTagStripOffsets, kTiffLong, strips, 0);
+  list.Add(kTagOrientation, kTiffShort, 1, page.view == VIEW_BOTTOM_UP ? 4 : 1);
+  list.Add(kTagSamplesPerPixel, kTiffShort, 1, samples);
+  list.Add(kTagRowsPerStrip, kTiffShort, 1, page.rows_per_strip);
+  list.Add(kTagStripByteCounts, kTiffLong, strips, page.byte_counts[0]);
+  list.Add(kTagXResolution, kTiffRational, 1, 0);
+  list.Add(kTagYResolution, kTiffRational, 1, 0);
+  list.Add(kTagPlanarConfiguration, kTiffShort, 1, 1);
+  if (page.compression == kTiffT4 || page.compression == kTiffT6) {
+    list.Add(kTagFillOrder, kTiffShort, 1, 1);
+    list.Add(kTagT4Options, kTiffLong, 1, page.t4_options);
+    list.Add(kTagT6Options, kTiffLong, 1, 0);
+  }
+  if (MapSize(bpp) > 0) list.Add(kTagColorMap, kTiffShort, 3 * MapSize(bpp), 0);
+  for (size_t slot = 0; slot < kCommentTags.size(); ++slot) {
+    if (const size_t count = CommentText(slot).size()) list.Add(kCommentTags[slot], kTiffAscii, count, 0);
+  }
+  std::ranges::sort(list.All(), {}, &TiffEntry::tag);
+  return list;
+}
+
+// Lays out the values from `position` on, as WriteValues writes them.
+void AimEntries(std::span<TiffEntry> entries, int64_t position, int bpp, size_t strips) {
+  const auto place = [&](int tag, int64_t size, bool points_there = true) {
+    if (points_there)
+      std::ranges::find(entries, tag, &TiffEntry::tag)->value = static_cast<uint32_t>(position);
+    position += size;
+  };
+  for (const TiffEntry& entry : entries) {
+    if (entry.type == kTiffAscii) place(entry.tag, entry.count);
+  }
+  place(kTagXResolution, kRationalSize);
+  place(kTagYResolution, kRationalSize);
+  place(kTagBitsPerSample, kDepthsSize, bpp == 24);
+  place(kTagColorMap, 3 * 2 * MapSize(bpp), MapSize(bpp) > 0);
+  place(kTagStripOffsets, 4 * strips);
+  place(kTagStripByteCounts, 4 * strips, strips > 1);
+}
+
+void WriteValues(ByteWriter& out, std::span<const TiffEntry> entries, const BitmapHandle& description) {
+  for (const TiffEntry& entry : entries) {
+    if (entry.type != kTiffAscii) continue;
+    WriteBytes(out, CommentText(std::ranges::find(kCommentTags, entry.tag) - kCommentTags.begin()));
+  }
+  for (const int dpi : {description.XResolution, description.YResolution}) {
+    WriteLittle32(out, std::max(dpi, 0));
+    WriteLittle32(out, 1);
+  }
+  for (int i = 0; i < 3; ++i) WriteLittle16(out, description.BitsPerPixel == 24 ? 8 : 5);
+  for (const auto channel : {&RGBQUAD::rgbRed, &RGBQUAD::rgbGreen, &RGBQUAD::rgbBlue}) {
+    for (const RGBQUAD& color : ColorSpan(description.ColorTable, MapSize(description.BitsPerPixel))) {
+      WriteLittle16(out, color.*channel << 8);
+    }
+  }
+}
+
+// A single strip has its offset and its byte count in the directory itself.
+int WriteStripTables(ByteWriter& out, const TiffPage& page) {
+  if (const size_t strips = page.byte_counts.size(); strips > 1) {
+    auto offset = static_cast<uint32_t>(Position(out) + 8 * strips);
+    for (const uint32_t count : page.byte_counts) WriteLittle32(out, std::exchange(offset, offset + count));
+  }
+  for (const uint32_t count : page.byte_counts) WriteLittle32(out, count);
+  return out.status;
+}
+
+// ---- The strips ----
+
+// Uncompressed strips are of about the 8 KB that TIFF 6.0 recommends.
+int RowsPerStrip(const RowSource& source, int compression) {
+  const int height = source.description.Height;
+  if (compression != kTiffUncompressed) return compression == kTiffModifiedHuffman ? 1 : height;
+  const int rows = std::max(static_cast<int>(8192 / source.row.size()), 1);
+  return rows < height ? rows : 1;
+}
+
+int WriteLzwStrip(ByteWriter& out, RowSource& source, TiffPage& page) {
+  Record<TiffLzwEncoder> lzw;
+  TRY(lzw.Allocate());
+  const int64_t start = Position(out);
+  TRY(EncodeRows(source, VIEW_TOP_DOWN, [&](std::span<uint8_t> row) { return EncodeLzw(*lzw, out, row); }));
+  TRY(EndLzwEncode(*lzw, out));
+  page.byte_counts[0] = static_cast<uint32_t>(Position(out) - start);
+  return SUCCESS;
+}
+
+int WriteFaxStrips(ByteWriter& out, RowSource& source, TiffPage& page) {
+  const FaxParams params = {FaxCodingOf(page.compression, page.t4_options), source.description.Width};
+  FaxEncoder fax;
+  int y = 0;
+  for (uint32_t& count : page.byte_counts) {
+    const int64_t start = Position(out);
+    TRY(StartFaxEncode(fax, params, OutputTo(out)));
+    for (const int end = y + page.rows_per_strip; y < end; ++y) {
+      TRY(GetSaveRow(source, y));
+      TRY(EncodeFaxRow(fax, source.row.data()));
+    }
+    TRY(EndFaxPage(fax));
+    count = static_cast<uint32_t>(Position(out) - start);
+  }
+  return SUCCESS;
+}
+
+int WritePage(ByteWriter& out, RowSource& source, TiffPage& page) {
+  TRY(WriteTiffIfd(out, source.description, page));
+  if (page.compression == kTiffUncompressed) return WritePlainRows(out, source, VIEW_TOP_DOWN);
+  TRY(page.compression == kTiffLzw ? WriteLzwStrip(out, source, page) : WriteFaxStrips(out, source, page));
+  // Only now are the sizes of the strips known.
+  TRY(Seek(out, page.strip_tables));
+  return WriteStripTables(out, page);
+}
+
+// ---- The file ----
+
+// Goes to the end of the file. `link` becomes the place that is to point at the new page, unless the file is
+// still empty.
+int OpenToAppend(ByteWriter& out, const char* name, std::optional<int64_t>& link) {
+  ByteReader in;
+  TRY(OpenForAppend(out, in, name));
+  if (in.size > 0) {
+    TiffHeader header = {};
+    const bool usable = ReadTiffHeader(in, header) == SUCCESS && !header.big_endian;
+    if (usable) GoToTiffPage(in, header, INT32_MAX);
+    TRY(out.file.failure);
+    link = LinkPosition(header);
+    if (!usable || *link + 4 > in.size) return ERR_UNKNOWN_FORMAT;
+  }
+  return Seek(out, in.size);
+}
+
+int CompressionOf(int format) {
+  if (format == FMT_TIFF) return kTiffUncompressed;
+  if (format == FMT_TIFF_LZW) return kTiffLzw;
+  if (format == FMT_TIFF_CCITT) return kTiffModifiedHuffman;
+  return format == FMT_TIFF_G4 ? kTiffT6 : kTiffT4;
+}
+
+int SaveByIndex(const char* name, BitmapHandle* bitmap, int bpp, int index, UINT flags) {
+  constexpr std::array kFormats = {FMT_TIFF,       FMT_TIFF_LZW,   FMT_TIFF_CCITT,
+                                   FMT_TIFF_G3_2D, FMT_TIFF_G3_1D, FMT_TIFF_G4};
+  if (index < 0 || index >= std::ssize(kFormats)) return ERR_INVALID_PARAMETER;
+  return SaveFormatBitmap(kFormats[index], name, bitmap, bpp, flags);
+}
+
+}  // namespace
+
+int PlanStrips(TiffPage& page, const BitmapHandle& description, int rows_per_strip) {
+  page.rows_per_strip = rows_per_strip;
+  TRY(page.byte_counts.Allocate(DivideRoundingUp(description.Height, rows_per_strip)));
+  const int64_t row_bytes = PackedRowBytes(description.Width, description.BitsPerPixel);
+  int rows_left = description.Height;
+  for (uint32_t& count : page.byte_counts) {
+    count = static_cast<uint32_t>(std::min(rows_left, rows_per_strip) * row_bytes);
+    rows_left -= rows_per_strip;
+  }
+  return SUCCESS;
+}
+
+int WriteTiffIfd(ByteWriter& out, const BitmapHandle& description, TiffPage& page) {
+  if (Position(out) == 0) {
+    WriteText(out, "II");
+    WriteLittle16(out, kTiffVersion);
+    WriteLittle32(out, kTiffHeaderSize);
+  }
+  EntryList list = ListEntries(description, page);
+  const size_t strips = page.byte_counts.size();
+  WriteLittle16(out, static_cast<uint32_t>(list.size));
+  AimEntries(list.All(), Position(out) + kTiffEntrySize * list.size + 4, description.BitsPerPixel, strips);
+  for (const TiffEntry& entry : list.All()) {
+    WriteLittle16(out, entry.tag);
+    WriteLittle16(out, entry.type);
+    WriteLittle32(out, entry.count);
+    if (entry.tag == kTagStripByteCounts) page.strip_tables = Position(out);
+    WriteLittle32(out, entry.value);
+  }
+  WriteLittle32(out, 0);  // no next page
+  WriteValues(out, list.All(), description);
+  if (strips == 1) return out.status;
+  page.strip_tables = Position(out);
+  return WriteStripTables(out, page);
+}
+
+int SaveTiffFile(const SaveRequest& request) {
+  TiffPage page = {.compression = CompressionOf(request.format),
+                   .t4_options = request.format == FMT_TIFF_G3_2D ? kT4TwoDimensional : 0};
+  const SaveTarget fax = {.depths = {1}, .zero_bits = ZeroBits::kLight};
+  const SaveTarget other = {.depths = {1, 4, 8, 16, 24}, .order = TiffColorOrder(request.bpp)};
+  RowSource source;
+  TRY(BeginSaveRows(source, request, IsFaxCompression(page.compression) ? fax : other));
+  page.white_is_zero = IsFaxCompression(page.compression) || (request.bpp == 1 && !ZeroIsDarker(source));
+  TRY(PlanStrips(page, source.description, RowsPerStrip(source, page.compression)));
+
+  ByteWriter out;
+  std::optional<int64_t> link;
+  TRY(WantsAppend(request) ? OpenToAppend(out, request.name, link) : Create(out, request.name));
+  const int64_t directory = Position(out);
+  TRY(WritePage(out, source, page));
+  // Only a whole page is linked in, so a failure leaves the earlier ones as they were.
+  if (link) {
+    TRY(Seek(out, *link));
+    WriteLittle32(out, static_cast<uint32_t>(directory));
+  }
+  return Finish(out);
+}
+
+}  // namespace truv
+
+using namespace truv;
+
+int WINAPI TR_SaveTIFBitmap(const char* name, BitmapHandle* bitmap, int bpp, int compression) {
+  return SaveByIndex(name, bitmap, bpp, compression, 0);
+}
+
+int WINAPI TR_SaveMultiTIFBitmap(const char* name, BitmapHandle* bitmap, int bpp, int compression) {
+  return SaveByIndex(name, bitmap, bpp, compression, SVF_APPEND_PAGE);
+}
+
+int WINAPI TR_CompressBitmap1Bit(BitmapHandle* bitmap, const char* name, int format) {
+  return TR_SaveFile(name, bitmap, format, 1, 0, SVF_OPTIMIZED_PALETTE, nullptr, nullptr);
+}

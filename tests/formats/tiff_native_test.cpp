@@ -1,0 +1,98 @@
+// TIFF, against libtiff's tools.
+
+#include <algorithm>
+#include <span>
+
+#include "tests/support/files.h"
+#include "tests/support/tools.h"
+
+namespace truv::test {
+namespace {
+
+// Its width is no multiple of 8, and its last rows have runs beyond the longest make-up code.
+Picture FaxPage() {
+  const Picture text = TextPage(2701, 40);
+  return Draw(2701, 44, [&](int x, int y) {
+    return y < 40 ? text.at(x, y) : x < 2600 + y && y % 2 ? 0 : 0xFFFFFF;
+  });
+}
+
+TEST(TiffTools, ReadEveryCompressionOverSeveralPages) {
+  const std::string path = TempPath("ours.tif"), copy = TempPath("copy.tif");
+  std::vector<Picture> pages;
+  const auto append = [&](Bitmap bitmap, int compression) {
+    EXPECT_EQ(TR_SaveMultiTIFBitmap(path.c_str(), &bitmap, bitmap.BitsPerPixel, compression), SUCCESS);
+    pages.push_back(PictureOf(bitmap));
+  };
+  for (int compression = 0; compression <= 5; ++compression) append(MakeBitmap(FaxPage(), {1}), compression);
+  for (const int bpp : {4, 8, 24}) {
+    for (const int compression : {0, 1}) append(RandomBitmap(201, 100, {bpp}), compression);
+  }
+
+  ASSERT_TRUE(RunTool("tiff2rgba -n -c none " + path + " " + copy + " && convert " + copy +
+                      " -strip -depth 8 " + copy + "%d.ppm"));
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_TRUE(SamePicture(ReadPpm(copy + std::to_string(i) + ".ppm"), pages[i])) << i;
+  }
+  std::string report;
+  ASSERT_TRUE(
+      RunTool("tiffinfo " + path + " 2>&1 | grep -E -o 'Scheme: .*|2-d' | head -7 | tr '\\n' ,", &report));
+  EXPECT_EQ(report,
+            "Scheme: None,Scheme: LZW,Scheme: CCITT RLE,Scheme: CCITT Group 3,2-d,Scheme: CCITT Group 3,"
+            "Scheme: CCITT Group 4,");
+}
+
+TEST(TiffTools, WriteWhatWeRead) {
+  const std::string plain = TempPath("plain.tif"), coded = TempPath("coded.tif");
+  const struct {
+    Picture picture;
+    int bpp;
+    std::vector<std::string> codings;
+  } cases[] = {
+      {FaxPage(), 1, {"none", "packbits", "lzw", "g3", "g3:2d", "g3:2d:fill", "g4"}},
+      {Photograph(101, 90), 24, {"none", "none -p separate", "packbits", "lzw", "lzw:2"}},
+  };
+  for (const auto& [picture, bpp, codings] : cases) {
+    Bitmap bitmap = MakeBitmap(picture, {bpp});
+    WriteWholeFile(plain, Save(bitmap, FMT_TIFF));
+    for (const std::string& coding : codings) {
+      for (const char* layout : {" -L -f msb2lsb -r 7 ", " -B -f lsb2msb -r 1000 "}) {
+        ASSERT_TRUE(RunTool("tiffcp -c " + coding + layout + plain + " " + coded));
+        EXPECT_TRUE(SamePicture(LoadPicture(coded), picture)) << coding << layout;
+      }
+    }
+  }
+}
+
+// The noise fills the table; the flat rows that turn grainy make the ratio fall.
+TEST(TiffTools, MakeTheSameLzwCodes) {
+  const Picture noise = Photograph(300, 200);
+  Bitmap bitmap = MakeBitmap(
+      Draw(300, 200, [&](int x, int y) { return y < 30 || (y > 120 && x % 50 == 0) ? noise.at(x, y) : 0; }));
+  const std::string ours = TempPath("lzw.tif"), theirs = TempPath("again.tif");
+  const Bytes file = Save(bitmap, FMT_TIFF_LZW);
+  WriteWholeFile(ours, file);
+  ASSERT_TRUE(RunTool("tiffcp -c lzw " + ours + " " + theirs));
+  constexpr size_t kBeforeStrip = 8 + 2 + 14 * 12 + 4 + 16 + 6;
+  const Bytes other = ReadWholeFile(theirs);
+  EXPECT_FALSE(std::ranges::search(other, std::span(file).subspan(kBeforeStrip)).empty());
+}
+
+TEST(TiffTools, FindEveryCommentUnderItsTag) {
+  const std::vector<std::string> names = {"Artist",       "Copyright", "DateTime", "ImageDescription",
+                                          "HostComputer", "Make",      "Model",    "DocumentName",
+                                          "PageName",     "Software"};
+  for (UINT slot = 0; slot < names.size(); ++slot)
+    TR_SetComment(slot, names[slot].c_str(), names[slot].size() + 1);
+  Bitmap bitmap = RandomBitmap(9, 9, {4});
+  WriteWholeFile(TempPath("noted.tif"), Save(bitmap, FMT_TIFF));
+  for (UINT slot = 0; slot < names.size(); ++slot) TR_SetComment(slot, nullptr, 0);
+
+  std::string report;
+  ASSERT_TRUE(RunTool("tiffinfo " + TempPath("noted.tif"), &report));
+  for (const std::string& name : names)
+    EXPECT_NE(report.find(name + ": " + name + "\n"), report.npos) << report;
+}
+
+}  // namespace
+}  // namespace truv::test

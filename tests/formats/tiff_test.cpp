@@ -1,0 +1,349 @@
+// TIFF, against files built by hand from TIFF 6.0.
+
+#include <algorithm>
+#include <map>
+
+#include "tests/support/files.h"
+
+namespace truv::test {
+namespace {
+
+enum Tag {
+  kWidth = 256,
+  kLength,
+  kBits,
+  kCompression,
+  kPhotometric = 262,
+  kFillOrder = 266,
+  kOffsets = 273,
+  kOrientation,
+  kSamples = 277,
+  kRowsPerStrip,
+  kByteCounts,
+  kPlanar = 284,
+  kGrayUnit = 290,
+  kPredictor = 317,
+  kColorMap = 320,
+  kTileWidth = 322,
+};
+constexpr int kLzw = 5, kPackBits = 32773;
+
+using Tags = std::map<int, std::vector<int>>;
+
+// One page of SHORT entries: the strips, the arrays, the directory. Unless `tags` say otherwise it is 2 x 2
+// and 8-bit grey; a tag without values is left out.
+Bytes Tiff(Tags tags, const std::vector<Bytes>& strips, bool big_endian = false) {
+  FileBuilder body, directory;
+  Tags defaults = {{kWidth, {2}}, {kLength, {2}}, {kBits, {8}}, {kPhotometric, {1}}};
+  for (const Bytes& strip : strips) {
+    defaults[kOffsets].push_back(static_cast<int>(8 + body.bytes.size()));
+    defaults[kByteCounts].push_back(static_cast<int>(strip.size()));
+    body.Add(strip);
+  }
+  tags.merge(defaults);
+  std::erase_if(tags, [](const auto& entry) { return entry.second.empty(); });
+
+  directory.Numbers({std::ssize(tags)}, 2, big_endian);
+  for (auto [tag, values] : tags) {
+    directory.Numbers({tag, 3}, 2, big_endian).Numbers({std::ssize(values)}, 4, big_endian);
+    if (values.size() > 2) directory.Numbers({8 + std::ssize(body.bytes)}, 4, big_endian);
+    if (values.size() == 1) values.push_back(0);
+    for (const int value : values) (values.size() > 2 ? body : directory).Numbers({value}, 2, big_endian);
+  }
+  FileBuilder file;
+  file.Text(big_endian ? "MM" : "II")
+      .Numbers({42}, 2, big_endian)
+      .Numbers({8 + std::ssize(body.bytes)}, 4, big_endian);
+  return file.Add(body.bytes).Add(directory.bytes).Zeros(4).bytes;
+}
+
+// Packs codes at the width that a decoder has reached when it reads each.
+Bytes LzwCodes(const std::vector<int>& codes, bool older_kind = false) {
+  Bytes bytes;
+  int used = 0, width = 9, next = 257;
+  for (const int code : codes) {
+    for (int i = 0; i < width; ++i, ++used) {
+      if (used % 8 == 0) bytes.push_back(0);
+      bytes.back() |=
+          older_kind ? (code >> i & 1) << used % 8 : (code >> (width - 1 - i) & 1) << (7 - used % 8);
+    }
+    next = code == 256 ? 257 : next + 1;
+    width = code == 256 ? 9 : std::min(width + (next == (1 << width) - !older_kind), 13);
+  }
+  return bytes;
+}
+
+int Stream(const Bytes& file, RowLog& log) {
+  Bitmap bitmap;
+  return TR_LoadMemory(file.data(), &bitmap, 0, ORDER_ANY, 0, RowLog::Callback, &log,
+                       static_cast<LONG>(file.size()));
+}
+
+size_t Number(const Bytes& file, size_t at, int size) {
+  return size == 0 ? 0 : file.at(at) | Number(file, at + 1, size - 1) << 8;
+}
+
+size_t LinkOf(const Bytes& file, size_t directory) { return directory + 2 + 12 * Number(file, directory, 2); }
+
+// Page n is 10 n pixels wide.
+Bytes Pages(const std::string& path, int count) {
+  std::remove(path.c_str());
+  for (int page = 1; page <= count; ++page) {
+    Bitmap bitmap = RandomBitmap(10 * page, 9, {8});
+    EXPECT_EQ(TR_SaveMultiTIFBitmap(path.c_str(), &bitmap, 8, page % 2), SUCCESS);
+  }
+  return ReadWholeFile(path);
+}
+
+TEST(Tiff, DecodesEveryKindOfStripInBothByteOrders) {
+  const Tags cmyk = {{kWidth, {1}}, {kSamples, {4}}, {kPhotometric, {5}}};
+  const auto with = [](Tags tags, Tags more) { return more.merge(tags), more; };
+  const Tags predicted = {{kLength, {1}}, {kCompression, {kLzw}}, {kPredictor, {2}}};
+  const struct {
+    const char* name;
+    Tags tags;
+    std::vector<Bytes> strips, rows;
+    int result = SUCCESS;
+  } cases[] = {
+      {"one strip, wrong size", {{kByteCounts, {1}}}, {{1, 2, 3, 4}}, {{1, 2}, {3, 4}}},
+      {"no sizes", {{kByteCounts, {}}, {kRowsPerStrip, {1}}}, {{1, 2, 9}, {3, 4}}, {{1, 2}, {3, 4}}},
+      {"sizes alone", {{kOffsets, {10, 8}}}, {{3, 4}, {1, 2}}, {{1, 2}, {3, 4}}},
+      {"padded strips", {{kRowsPerStrip, {1}}}, {{1, 2, 9}, {3, 4, 9}}, {{1, 2}, {3, 4}}},
+      {"strip missing", {{kLength, {3}}, {kRowsPerStrip, {1}}}, {{1, 2}, {3, 4}}, {{1, 2}, {3, 4}}, ERR_READ},
+      {"strip outside", {{kOffsets, {8, 9999}}}, {{1, 2}, {3, 4}}, {{1, 2}}, ERR_READ},
+      {"low bit first", {{kFillOrder, {2}}}, {{0x80, 0x40, 0xC0, 0x20}}, {{1, 2}, {3, 4}}},
+      {"12 bits", {{kBits, {12}}, {kWidth, {1}}}, {{0x0A, 0x0A, 0xFF, 0xFF}}, {{0xA0}, {255}}},
+      {"5-5-5", {{kBits, {5, 5, 5}}, {kWidth, {1}}, {kPhotometric, {2}}}, {{1, 2, 3, 4}}, {{1, 2}, {3, 4}}},
+      {"planes",
+       {{kSamples, {3}}, {kWidth, {1}}, {kPlanar, {2}}},
+       {{1, 4}, {2, 5}, {3, 6}},
+       {{1, 2, 3}, {4, 5, 6}}},
+      {"PackBits", {{kCompression, {kPackBits}}}, {{128, 255, 7}, {1, 3, 4}}, {{7, 7}, {3, 4}}},
+      {"PackBits inks",
+       with(cmyk, {{kCompression, {kPackBits}}}),
+       {{3, 10, 20, 250, 30, 253, 0}},
+       {{215, 205, 0, 0}, {255, 255, 255, 0}}},
+      {"a string and its own first byte",
+       {{kCompression, {kLzw}}},
+       {LzwCodes({256, 256, 7, 258, 8, 257})},
+       {{7, 7}, {7, 8}}},
+      {"LZW ends early", {{kCompression, {kLzw}}}, {LzwCodes({256, 1, 2, 257, 3, 4})}, {{1, 2}}, ERR_READ},
+      {"LZW starts with a string", {{kCompression, {kLzw}}}, {LzwCodes({256, 300, 1, 2, 3})}, {}, ERR_READ},
+      {"predicted grey",
+       with(predicted, {{kWidth, {4}}}),
+       {LzwCodes({256, 10, 1, 1, 255})},
+       {{10, 11, 12, 11}}},
+      {"predicted 5-5-5",
+       with(predicted, {{kBits, {16}}, {kPhotometric, {2}}}),
+       {LzwCodes({256, 0xFF, 0x7F, 0x41, 0x0C})},
+       {{0xFF, 0x7F, 0x20, 0x08}}},
+      {"predicted alpha",
+       with(predicted, {{kSamples, {4}}, {kPhotometric, {2}}}),
+       {LzwCodes({256, 1, 2, 3, 4, 1, 1, 1, 1})},
+       {{1, 2, 3, 4, 2, 3, 4, 5}}},
+      // 0x78 is two white pixels and three black ones, 0x8C three and two; no code starts with 16 zeros.
+      {"damaged Modified Huffman",
+       {{kWidth, {5}}, {kLength, {5}}, {kCompression, {2}}, {kPhotometric, {0}}, {kRowsPerStrip, {2}}},
+       {{0x78, 0x8C}, {0x78, 0, 0, 0}, {0x8C}},
+       {{0x38}, {0x18}, {0}, {0}, {0x18}}},
+      {"Modified Huffman cut off",
+       {{kWidth, {5}}, {kLength, {4}}, {kCompression, {2}}, {kRowsPerStrip, {1}}},
+       {{0x78}, {0x8C}},
+       {{0x38}, {0x18}},
+       ERR_FAX_NO_DATA},
+  };
+  for (const auto& test : cases) {
+    for (const bool big_endian : {false, true}) {
+      RowLog log;
+      EXPECT_EQ(Stream(Tiff(test.tags, test.strips, big_endian), log), test.result) << test.name;
+      EXPECT_EQ(log.rows, test.rows) << test.name;
+    }
+  }
+}
+
+TEST(Tiff, DecodesThirteenBitCodesInBothBitOrders) {
+  std::vector<int> codes = {256};
+  for (int i = 0; i < 9000; ++i) codes.push_back(i * 7 % 251);
+  Bytes row(codes.begin() + 1, codes.end());
+  for (const int string : {258, 5000, 8190}) {
+    codes.push_back(string);
+    row.insert(row.end(), {row[string - 258], row[string - 257]});
+  }
+  for (const bool older_kind : {false, true}) {
+    RowLog log;
+    const Tags tags = {{kWidth, {static_cast<int>(row.size())}}, {kLength, {1}}, {kCompression, {kLzw}}};
+    EXPECT_EQ(Stream(Tiff(tags, {LzwCodes(codes, older_kind)}), log), SUCCESS);
+    EXPECT_EQ(log.rows, std::vector<Bytes>{row});
+  }
+}
+
+TEST(Tiff, TakesItsColoursFromTheMapOrThePhotometric) {
+  const struct {
+    Tags tags;
+    uint8_t pixels;
+    COLORREF first;
+  } cases[] = {
+      {{{kBits, {1}}, {kPhotometric, {0}}}, 0x80, 0},
+      {{{kBits, {4}}}, 0x10, 0x181818},
+      {{{kBits, {4}}, {kPhotometric, {0}}}, 0xF0, 0x070707},
+      {{{kPhotometric, {0}}}, 1, 0xFEFEFE},
+      {{{kPhotometric, {2}}}, 9, 0x090909},
+      {{{kPhotometric, {3}}, {kColorMap, {0, 0x11FF, 0, 0x2200, 0, 0x3380}}}, 1, RGB(0x11, 0x22, 0x33)},
+  };
+  for (const auto& test : cases) {
+    Bitmap bitmap = Load(Tiff(test.tags, {Bytes(4, test.pixels)}, true));
+    EXPECT_EQ(PictureOf(bitmap).at(0, 0), test.first);
+  }
+}
+
+TEST(Tiff, RefusesWhatItCannotDecode) {
+  const Tags cases[] = {
+      {{kTileWidth, {16}}},
+      {{kOffsets, {}}},
+      {{kWidth, {0}}},
+      {{kBits, {2}}},
+      {{kBits, {12}}, {kByteCounts, {6}}},
+      {{kBits, {16}}},
+      {{kBits, {32}}},
+      {{kBits, {8, 8}}, {kPhotometric, {2}}},
+      {{kBits, {16, 16}}},
+      {{kBits, {16, 16, 16}}, {kPhotometric, {2}}},
+      {{kSamples, {3}}, {kPhotometric, {5}}},
+      {{kSamples, {3}}, {kPhotometric, {8}}},
+      {{kSamples, {3}}, {kPlanar, {2}}, {kCompression, {kLzw}}},
+      {{kSamples, {4}}, {kPlanar, {2}}},
+      {{kCompression, {7}}},
+  };
+  for (const Tags& tags : cases) {
+    EXPECT_EQ(LoadResult(Tiff(tags, {Bytes(32), Bytes(32), Bytes(32)})), ERR_UNKNOWN_FORMAT)
+        << testing::PrintToString(tags);
+  }
+}
+
+TEST(Tiff, IdentifiesJpegWithoutReadingIt) {
+  const Bytes file =
+      Tiff({{kCompression, {6}}, {kSamples, {3}}, {kOrientation, {3}}, {kGrayUnit, {4}}}, {{0}});
+  const FileInfoRecord info = InfoOf(file);
+  EXPECT_EQ(std::tuple(info.Format, info.BitsPerPixel, info.ViewPerspective, info.Order, info.Extra1),
+            std::tuple(FMT_TIFF_JPEG, 24, VIEW_BOTTOM_UP, ORDER_RGB, 4));
+  EXPECT_STREQ(info.Compression, "JPEG");
+  WriteWholeFile(TempPath("jpeg.tif"), file);
+  Bitmap bitmap;
+  EXPECT_EQ(TR_LoadTIFBitmap(TempPath("jpeg.tif").c_str(), &bitmap), ERR_UNSUPPORTED_COMPRESSION);
+}
+
+TEST(Tiff, SelectsPagesAndEndsAChainThatLoops) {
+  constexpr int kCount = 6;
+  Bytes file = Pages(TempPath("pages.tif"), kCount);
+  std::vector<size_t> links = {0}, directories = {8};
+  while (directories.size() < kCount)
+    directories.push_back(Number(file, LinkOf(file, directories.back()), 4));
+  links.insert(links.end(), directories.begin(), directories.end());
+  links.push_back(file.size() - 64);
+
+  for (const size_t link : links) {
+    std::ranges::copy(FileBuilder().Little32({static_cast<int64_t>(link)}).bytes,
+                      &file[LinkOf(file, directories.back())]);
+    for (const int asked : {0, 1, 2, kCount, kCount + 1, INT32_MAX}) {
+      SelectPage(asked);
+      const int page = std::clamp(asked, 1, kCount);
+      EXPECT_EQ(InfoOf(file).PageNumber, page) << link;
+      EXPECT_EQ(Load(file).Width, 10 * page) << link;
+    }
+  }
+
+  file.resize(directories.back() + 100);
+  EXPECT_EQ(InfoOf(file).PageNumber, kCount - 1);
+  EXPECT_EQ(LoadResult(file), ERR_UNKNOWN_FORMAT);
+}
+
+TEST(Tiff, AFailedAppendLeavesTheEarlierPages) {
+  const std::string path = TempPath("append.tif");
+  Bitmap bitmap = RandomBitmap(300, 200, {8});
+  for (const Bytes& other : {Save(bitmap, FMT_BMP), Tiff({}, {Bytes(4)}, true)}) {
+    WriteWholeFile(path, other);
+    EXPECT_EQ(TR_SaveMultiTIFBitmap(path.c_str(), &bitmap, 8, 0), ERR_UNKNOWN_FORMAT);
+    EXPECT_EQ(ReadWholeFile(path), other);
+  }
+
+  const Bytes before = Pages(path, 2);
+  struct Rows {
+    static int WINAPI Fail(BitmapHandle*, void*, int row, int, void*) { return row == 10 ? -999 : SUCCESS; }
+  };
+  EXPECT_EQ(TR_SaveFile(path.c_str(), &bitmap, FMT_TIFF, 8, 0, SVF_APPEND_PAGE, Rows::Fail, nullptr), -999);
+  const Bytes after = ReadWholeFile(path);
+  EXPECT_GT(after.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+
+  SelectPage(9);  // which makes a save append
+  EXPECT_EQ(TR_SaveTIFBitmap(path.c_str(), &bitmap, 8, 6), ERR_INVALID_PARAMETER);
+  ASSERT_EQ(TR_SaveTIFBitmap(path.c_str(), &bitmap, 8, 1), SUCCESS);
+  EXPECT_EQ(InfoOf(ReadWholeFile(path)).PageNumber, 3);
+  EXPECT_TRUE(SamePicture(LoadPicture(path), PictureOf(bitmap)));
+}
+
+TEST(Tiff, WritesTheDirectoryThenItsValuesThenTheStrips) {
+  Bitmap bitmap = MakeBitmap(Draw(1, 2, [](int, int y) { return RGB(1, 2, 3 + y); }));
+  bitmap.XResolution = 200;
+  bitmap.YResolution = 100;
+  TR_SetComment(CMT_SOFTWARE, "abc", 4);
+  const Bytes file = Save(bitmap, FMT_TIFF);
+  TR_SetComment(CMT_SOFTWARE, nullptr, 0);
+
+  constexpr int kEntries[][4] = {{255, 3, 1, 1},   {256, 3, 1, 1}, {257, 3, 1, 2},   {258, 3, 3, 214},
+                                 {259, 3, 1, 1},   {262, 3, 1, 2}, {273, 4, 2, 220}, {274, 3, 1, 1},
+                                 {277, 3, 1, 3},   {278, 3, 1, 1}, {279, 4, 2, 228}, {282, 5, 1, 198},
+                                 {283, 5, 1, 206}, {284, 3, 1, 1}, {305, 2, 4, 194}};
+  FileBuilder expected;
+  expected.Text("II").Little16({42, 8, 0, 15});
+  for (const auto [tag, type, count, value] : kEntries)
+    expected.Little16({tag, type}).Little32({count, value});
+  expected.Zeros(4).Text("abc").Zeros(1).Little32({200, 1, 100, 1}).Little16({8, 8, 8});
+  EXPECT_EQ(file, expected.Little32({236, 239, 3, 3}).Add({1, 2, 3, 1, 2, 4}).bytes);
+  EXPECT_EQ(std::pair(InfoOf(file).XResolution, Load(file).YResolution), std::pair(200, 100));
+}
+
+TEST(Tiff, KeepsADarkEntryZeroDark) {
+  const RGBQUAD palette[] = {{20, 20, 20}, {240, 240, 240}};
+  Bitmap bitmap = MakeBitmap(TextPage(40, 20), {1}, palette);
+  for (const int format : {FMT_TIFF, FMT_TIFF_G4}) {
+    ASSERT_EQ(TR_CompressBitmap1Bit(&bitmap, TempPath("dark.tif").c_str(), format), SUCCESS);
+    EXPECT_TRUE(SamePicture(LoadPicture(TempPath("dark.tif")), TextPage(40, 20)));
+  }
+}
+
+TEST(TiffComments, AreKeptCutToTheBufferAndCleared) {
+  char text[8] = "#######";
+  EXPECT_EQ(TR_SetComment(CMT_DESCRIPTION, "abc", 4), 4);
+  EXPECT_EQ(TR_GetComment(CMT_DESCRIPTION, nullptr, 9), 4);
+  for (const auto& [size, expected] : {std::pair(0, "#######"), {2, "a"}, {8, "abc"}}) {
+    EXPECT_EQ(TR_GetComment(CMT_DESCRIPTION, text, size), 4);
+    EXPECT_STREQ(text, expected);
+  }
+  EXPECT_EQ(TR_SetComment(CMT_DESCRIPTION, nullptr, 7), 7);
+  EXPECT_EQ(TR_GetComment(CMT_DESCRIPTION, text, 8), 0);
+  EXPECT_EQ(TR_SetComment(10, "a", 2), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(TR_GetComment(10, text, 8), ERR_INVALID_PARAMETER);
+}
+
+TEST(TiffComments, AreReadFromThePageAskedFor) {
+  const std::string path = TempPath("noted.tif");
+  Bitmap bitmap = RandomBitmap(9, 9, {8});
+  Pages(path, 1);
+  TR_SetComment(CMT_PAGENAME, "two", 4);
+  EXPECT_EQ(TR_SaveMultiTIFBitmap(path.c_str(), &bitmap, 8, 0), SUCCESS);
+  TR_SetComment(CMT_PAGENAME, nullptr, 0);
+
+  char text[8] = "";
+  EXPECT_EQ(TR_ReadFileComment(path.c_str(), CMT_PAGENAME, text, 8), 0);
+  SelectPage(5);
+  EXPECT_EQ(TR_ReadFileComment(path.c_str(), CMT_PAGENAME, text, 3), 4);
+  EXPECT_STREQ(text, "tw");
+  EXPECT_EQ(TR_ReadFileComment(path.c_str(), 10, text, 8), ERR_INVALID_PARAMETER);
+  EXPECT_EQ(TR_ReadFileComment(TempPath("none").c_str(), CMT_PAGENAME, text, 8), ERR_OPEN);
+  WriteWholeFile(path, Save(bitmap, FMT_BMP));
+  EXPECT_EQ(TR_ReadFileComment(path.c_str(), CMT_PAGENAME, text, 8), 0);
+}
+
+}  // namespace
+}  // namespace truv::test
