@@ -48,6 +48,8 @@ extern "C" {
 
 #include "truv/twain.h"
 
+#include "truv/window.h"
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,6 +3,7 @@
 #include "kernel/startup.h"
 
 #include "codec/lossless_stream.h"
+#include "display/window/class.h"
 #include "formats/tiff/comments.h"
 
 namespace truv {
@@ -24,6 +25,7 @@ bool RunsOnWin32s() {
 void StartUp(HINSTANCE module) {
   g_win32s = RunsOnWin32s();
   g_module = module;
+  RegisterBitmapWindowClass(module);
   TR_Create1BitTable();
 }
 
@@ -31,6 +33,7 @@ void ShutDown() {
   TR_Free1BitTable();
   FreeAllComments();
   EndLosslessStreams();
+  UnregisterBitmapWindowClass(g_module);
 }
 
 }  // namespace
