@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "formats/format_table.h"
+
 namespace truv {
 namespace {
 

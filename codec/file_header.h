@@ -11,9 +11,15 @@ namespace truv {
 
 inline constexpr std::array<char, 4> kCodecFileMagic = {'T', 'R', 'U', 'V'};
 
-// CodecFileHeader.coding_flags
+// CodecFileHeader.extra_block
+inline constexpr uint8_t kExtraPalette = 1;
+inline constexpr uint8_t kExtraStamp = 16;
+
+// CodecFileHeader.coding_flags; without a sampling bit, the sampling is 2x1.
 inline constexpr uint8_t kCodedHalfHeight = 0x80;
 inline constexpr uint8_t kCodedGray = 0x40;
+inline constexpr uint8_t kCoded1x1 = 0x20;
+inline constexpr uint8_t kCoded2x2 = 0x10;
 
 // CodecFileHeader.orientation
 inline constexpr uint8_t kFirstRowTop = 0x20;
@@ -52,8 +58,5 @@ int ReadCodecFileHeader(ByteReader& in, CodecFileHeader& header);
 
 // Looks at the end of a file whose header has been read, and stays there.
 std::optional<CodecFileTrailer> ReadCodecFileTrailer(ByteReader& in);
-
-// Accepts both kinds of file.
-Probe GetCodecFileInfo;
 
 }  // namespace truv

@@ -16,10 +16,8 @@ typedef struct Format {
 } Format;
 
 static const Format kFormats[] = {
-    {"bmp", FMT_BMP, {1, 4, 8, 24}},
-    {"gif", FMT_GIF, {8}},
-    {"pcx", FMT_PCX, {1, 4, 8, 24}},
-    {"tga", FMT_TGA, {8, 16, 24, 32}},
+    {"bmp", FMT_BMP, {1, 4, 8, 24}}, {"cmp", FMT_CMP, {24}},          {"gif", FMT_GIF, {8}},
+    {"jpg", FMT_JFIF_2X2, {24}},     {"pcx", FMT_PCX, {1, 4, 8, 24}}, {"tga", FMT_TGA, {8, 16, 24, 32}},
 };
 #define FORMAT_COUNT (sizeof kFormats / sizeof *kFormats)
 

@@ -158,6 +158,30 @@ uint32_t DataOffset(int format, int bpp) {
   return kFileHeaderSize + InfoHeaderSize(format) + ColorCount(bpp) * (3 + SpareColorBytes(format));
 }
 
+int WriteBmpHeaders(ByteWriter& out, const BitmapHandle& description, int format) {
+  const int bpp = description.BitsPerPixel;
+  WriteText(out, "BM");
+  WriteLittle32(out, DataOffset(format, bpp) + description.Size);
+  WriteZeros(out, 4);
+  WriteLittle32(out, DataOffset(format, bpp));
+
+  const auto write_size = format == FMT_BMP_OS2 ? WriteLittle16 : WriteLittle32;
+  WriteLittle32(out, InfoHeaderSize(format));
+  write_size(out, description.Width);
+  write_size(out, description.Height);
+  WriteLittle16(out, 1);  // planes
+  WriteLittle16(out, bpp);
+  if (format != FMT_BMP_OS2) {
+    WriteLittle32(out, BI_RGB);
+    WriteLittle32(out, description.Size);
+    WriteLittle32(out, ToDotsPerMetre(description.XResolution));
+    WriteLittle32(out, ToDotsPerMetre(description.YResolution));
+    WriteZeros(out, InfoHeaderSize(format) - kSizeWithResolution);
+  }
+  return WriteColors(out, ColorSpan(description.ColorTable, ColorCount(bpp)), ORDER_BGR,
+                     SpareColorBytes(format));
+}
+
 }  // namespace
 
 int GetBmpFileInfo(ByteReader& in, FileInfoRecord& info) {
@@ -187,30 +211,6 @@ int ReadBmpFile(ByteReader& in, RowSink& sink) {
   TRY(Seek(in, header.data_offset));
   TRY(BeginRows(sink, image));
   return header.compression ? ReadCodedRows(in, sink, header) : ReadPlainRows(in, sink, 4);
-}
-
-int WriteBmpHeaders(ByteWriter& out, const BitmapHandle& description, int format) {
-  const int bpp = description.BitsPerPixel;
-  WriteText(out, "BM");
-  WriteLittle32(out, DataOffset(format, bpp) + description.Size);
-  WriteZeros(out, 4);
-  WriteLittle32(out, DataOffset(format, bpp));
-
-  const auto write_size = format == FMT_BMP_OS2 ? WriteLittle16 : WriteLittle32;
-  WriteLittle32(out, InfoHeaderSize(format));
-  write_size(out, description.Width);
-  write_size(out, description.Height);
-  WriteLittle16(out, 1);  // planes
-  WriteLittle16(out, bpp);
-  if (format != FMT_BMP_OS2) {
-    WriteLittle32(out, BI_RGB);
-    WriteLittle32(out, description.Size);
-    WriteLittle32(out, ToDotsPerMetre(description.XResolution));
-    WriteLittle32(out, ToDotsPerMetre(description.YResolution));
-    WriteZeros(out, InfoHeaderSize(format) - kSizeWithResolution);
-  }
-  return WriteColors(out, ColorSpan(description.ColorTable, ColorCount(bpp)), ORDER_BGR,
-                     SpareColorBytes(format));
 }
 
 int SaveBmpFile(const SaveRequest& request) {

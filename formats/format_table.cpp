@@ -6,6 +6,11 @@ namespace {
 // The first probe that says yes wins, and some formats have no signature, so the order matters.
 constexpr Format kFormats[] = {
     {GetBilevelFileInfo, ReadBilevelFile, SaveBilevelFile, {FMT_CMP_1BIT}},
+    {GetCodecFileInfo, ReadCodecFile, SaveCodecFile, {FMT_CMP, FMT_CMP_ALIAS}},
+    {GetTiffJpegFileInfo,
+     ReadCodecFile,
+     SaveCodecFile,
+     {FMT_TIFF_JPEG, FMT_TIFF_JPEG_2X2, FMT_TIFF_JPEG_2X1}},
     {GetTiffFileInfo,
      ReadTiffFile,
      SaveTiffFile,
@@ -16,6 +21,7 @@ constexpr Format kFormats[] = {
     {GetGifFileInfo, ReadGifFile, SaveGifFile, {FMT_GIF}},
     {GetPngFileInfo, ReadPngFile, SavePngFile, {FMT_PNG}},
     {GetLosslessFileInfo},
+    {GetJpegFileInfo, ReadCodecFile, SaveCodecFile, {FMT_JFIF, FMT_JFIF_2X2, FMT_JFIF_2X1}},
 };
 
 }  // namespace

@@ -36,9 +36,15 @@ Probe GetTiffFileInfo;  // also accepts FMT_TIFF_JPEG, which the reader refuses
 Reader ReadTiffFile;
 Writer SaveTiffFile;
 
-// For the codec's converters, which write their own rows. Both return `out.status`.
-int WriteBmpHeaders(ByteWriter& out, const BitmapHandle& description, int format);
-int WriteTgaHeader(ByteWriter& out, const BitmapHandle& description);
+// The JPEG codec, in codec/: the own format, JFIF and JPEG in TIFF.
+Probe GetCodecFileInfo;  // also accepts the 1-bit file
+Probe GetJpegFileInfo;
+Probe GetTiffJpegFileInfo;
+Reader ReadCodecFile;
+Writer SaveCodecFile;
+
+// Compresses a file as its rows are read. Returns nothing for a conversion that it does not handle.
+std::optional<int> ConvertFileDirect(const char* source, const char* target, int format, int quality);
 
 struct Format {
   Probe* probe;

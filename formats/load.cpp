@@ -72,6 +72,11 @@ int RunReaderAfresh(Reader* read, ByteReader& in, const LoadRequest& request) {
   return result;
 }
 
+// The JPEG codec hands its rows over in about 64 batches of whole MCU rows.
+int CodecBatchRows(int height) {
+  return height <= 32 ? 16 : std::max(static_cast<int>(RoundUp(height / 64, 16)), 32);
+}
+
 // A record whose fields make no sense is taken to hold leftovers from the stack, not storage.
 void SanitizeBitmapHandle(BitmapHandle& bitmap) {
   constexpr int kTrusted[] = {0,       FMT_PCX,  FMT_GIF,       FMT_TIFF,    FMT_TGA,      FMT_CMP,
@@ -127,6 +132,7 @@ int WINAPI TR_LoadFile(const char* name, BitmapHandle* bitmap, int bpp, int orde
   FileInfoRecord info;
   const Format* format;
   TRY(Identify(in, name, info, format));
+  TR_SetCallbackLine(CodecBatchRows(info.Height));
   return RunReaderAfresh(format->read, in,
                          {.bitmap = bitmap,
                           .bpp = IsBitmapDepth(bpp) ? bpp : 0,

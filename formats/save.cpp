@@ -84,6 +84,9 @@ int WINAPI TR_SaveBitmap(const char* name, BitmapHandle* bitmap, int format, int
 
 int WINAPI TR_ConvertFile(const char* source, const char* target, int format, int bpp, int quality, int width,
                           int height) {
+  if (width == 0 && height == 0) {
+    if (const std::optional<int> result = ConvertFileDirect(source, target, format, quality)) return *result;
+  }
   return LoadAndSave(source, target, ORDER_RGB, format, bpp, quality, width, height);
 }
 

@@ -118,6 +118,22 @@ int ReadCodedRows(ByteReader& in, RowSink& sink, int bpp) {
   return DecodeRows(sink, [&](std::span<uint8_t> row) { return kDecoders[bpp / 8 - 1](in, packet, row); });
 }
 
+int WriteTgaHeader(ByteWriter& out, const BitmapHandle& description) {
+  const int colors = ColorCount(description.BitsPerPixel);
+  WriteByte(out, 0);  // no identification field
+  WriteByte(out, colors > 0);
+  WriteByte(out, colors > 0 ? kColorMapped : kTrueColor);
+  WriteLittle16(out, 0);  // first entry of the map
+  WriteLittle16(out, colors);
+  WriteByte(out, colors > 0 ? 24 : 0);
+  WriteZeros(out, 4);  // origin
+  WriteLittle16(out, description.Width);
+  WriteLittle16(out, description.Height);
+  WriteByte(out, description.BitsPerPixel);
+  WriteByte(out, 0);  // bottom row first
+  return WriteColors(out, ColorSpan(description.ColorTable, colors), ORDER_BGR);
+}
+
 }  // namespace
 
 int GetTgaFileInfo(ByteReader& in, FileInfoRecord& info) {
@@ -158,22 +174,6 @@ int ReadTgaFile(ByteReader& in, RowSink& sink) {
   TRY(Seek(in, data_offset));
   TRY(BeginRows(sink, image));
   return header.type & kRunLengthBit ? ReadCodedRows(in, sink, header.bpp) : ReadPlainRows(in, sink);
-}
-
-int WriteTgaHeader(ByteWriter& out, const BitmapHandle& description) {
-  const int colors = ColorCount(description.BitsPerPixel);
-  WriteByte(out, 0);  // no identification field
-  WriteByte(out, colors > 0);
-  WriteByte(out, colors > 0 ? kColorMapped : kTrueColor);
-  WriteLittle16(out, 0);  // first entry of the map
-  WriteLittle16(out, colors);
-  WriteByte(out, colors > 0 ? 24 : 0);
-  WriteZeros(out, 4);  // origin
-  WriteLittle16(out, description.Width);
-  WriteLittle16(out, description.Height);
-  WriteByte(out, description.BitsPerPixel);
-  WriteByte(out, 0);  // bottom row first
-  return WriteColors(out, ColorSpan(description.ColorTable, colors), ORDER_BGR);
 }
 
 int SaveTgaFile(const SaveRequest& request) {

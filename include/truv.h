@@ -46,6 +46,8 @@ extern "C" {
 
 #include "truv/fax.h"
 
+#include "truv/codec.h"
+
 #include "truv/twain.h"
 
 #include "truv/window.h"

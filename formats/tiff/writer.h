@@ -1,5 +1,5 @@
 // Writing a TIFF page: a little-endian directory, the values that it points to, the tables of strips, and
-// the strips back to back. The codec's converters, which write their own rows, use this too.
+// the strips back to back.
 
 #pragma once
 

@@ -1,0 +1,41 @@
+// The forward and inverse 8 x 8 transforms in 16-bit fixed point. Both are scaled: they leave out a factor
+// for each coefficient, which the quantiser tables made here take up.
+
+#pragma once
+
+#include <cstddef>
+
+#include "codec/jpeg/frame.h"
+
+namespace truv::jpeg {
+
+using Block = std::array<int16_t, kBlockSize>;  // row by row
+
+// For each coefficient, what to multiply it by, in 1/32768.
+Block MakeReciprocals(const QuantTable& steps);
+
+// Transforms and quantises the block at `samples`, each of which is 128 x (level - 128).
+void ForwardDct8x8(const int16_t* samples, size_t stride, const Block& reciprocals, Block& coefficients);
+
+// Turns one coded value into an input of the inverse transform.
+struct Dequantizer {
+  int16_t multiplier;  // in 1/32768
+  uint8_t shift;       // applied first; it lets every multiplier keep 15 significant bits
+  uint8_t place;       // in the block
+};
+
+using Dequantizers = std::array<Dequantizer, kBlockSize>;  // in zig-zag order
+
+Dequantizers MakeDequantizers(const QuantTable& steps);
+
+inline int16_t Dequantize(int value, Dequantizer by) {
+  return static_cast<int16_t>((static_cast<int16_t>(value << by.shift) * by.multiplier + 0x4000) >> 15);
+}
+
+// Writes a block of samples, each 256 x (level - 128), saturated.
+void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride);
+
+// The same for a block whose AC coefficients are all zero.
+void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride);
+
+}  // namespace truv::jpeg

@@ -1,0 +1,163 @@
+#include "codec/jpeg/decoder.h"
+
+#include <algorithm>
+
+namespace truv::jpeg {
+namespace {
+
+// ---- Huffman decoding (T.81 F.2.2) ----
+
+constexpr uint8_t kRunToEnd = kBlockSize;
+
+// Of the symbols without a value, all but the end of the block count as sixteen zeros.
+Symbol MakeSymbol(int symbol, int length) {
+  const uint8_t size = symbol & 15;
+  const uint8_t run = size > 0 ? symbol >> 4 : symbol == kEndOfBlock ? kRunToEnd : 15;
+  return {static_cast<uint8_t>(length + size), static_cast<uint8_t>(length), size, run};
+}
+
+void BuildDecodeLookup(const HuffmanSpec& spec, DecodeLookup& lookup) {
+  int index = 0;
+  GenerateHuffmanCodes(spec, [&](int symbol, int code, int length) {
+    const Symbol entry = lookup.symbols[index++] = MakeSymbol(symbol, length);
+    lookup.end_code[length] = code + 1;
+    lookup.end_index[length] = index;
+    if (const int spare = DecodeLookup::kBits - length; spare >= 0)
+      std::fill_n(&lookup.short_codes[code << spare], 1 << spare, entry);
+  });
+}
+
+// Bits that are no code end the block.
+Symbol FindLongCode(const DecodeLookup& lookup, uint32_t bits) {
+  for (int length = DecodeLookup::kBits + 1; length <= kMaxCodeLength; ++length) {
+    const int from_end = lookup.end_code[length] - static_cast<int>(bits >> (32 - length));
+    if (from_end > 0) return lookup.symbols[lookup.end_index[length] - from_end];
+  }
+  return MakeSymbol(kEndOfBlock, kMaxCodeLength);
+}
+
+inline Symbol FindCode(const DecodeLookup& lookup, uint32_t bits) {
+  const Symbol symbol = lookup.short_codes[bits >> (32 - DecodeLookup::kBits)];
+  if (symbol.bits == 0) [[unlikely]]
+    return FindLongCode(lookup, bits);
+  return symbol;
+}
+
+// The value after a code: as it stands if its first bit is 1, else that less 2^size - 1.
+inline int ValueOf(Symbol symbol, uint32_t bits) {
+  const int32_t aligned = static_cast<int32_t>(bits << symbol.length);
+  const int32_t negative = ~aligned >> 31;
+  const int32_t magnitude = static_cast<uint32_t>(aligned ^ negative) >> 1 >> (31 - symbol.size);
+  return (magnitude ^ negative) - negative;
+}
+
+inline uint32_t Top(uint64_t bits) { return static_cast<uint32_t>(bits >> 32); }
+
+void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* samples, size_t stride) {
+  uint32_t position = reader.position;
+  uint64_t bits = PeekBits(reader, position);
+  Symbol symbol = FindCode(component.dc, Top(bits));
+  // The next code is looked up in the bits already at hand, while those for its value are being fetched.
+  const auto advance = [&] {
+    const uint32_t rest = Top(bits << (symbol.bits & 31));
+    position += symbol.bits;
+    bits = PeekBits(reader, position);
+    symbol = FindCode(component.ac, rest);
+  };
+
+  component.last_dc = static_cast<int16_t>(component.last_dc + ValueOf(symbol, Top(bits)));
+  const int16_t dc = Dequantize(component.last_dc, component.dequantizers[0]);
+  advance();
+  if (symbol.run == kRunToEnd) {
+    InverseDctFlat(dc, samples, stride);
+  } else {
+    Block block = {dc};
+    for (int k = 1 + symbol.run; k < kBlockSize; k += 1 + symbol.run) {
+      const Dequantizer dequantizer = component.dequantizers[k];
+      block[dequantizer.place] = Dequantize(ValueOf(symbol, Top(bits)), dequantizer);
+      if (k == kBlockSize - 1) break;
+      advance();
+    }
+    InverseDct8x8(block, samples, stride);
+  }
+  reader.position = position + symbol.bits;
+}
+
+// ---- MCUs and restarts ----
+
+void ResetDcPredictors(Decoder& decoder) {
+  for (ComponentDecoder& component : decoder.components) component.last_dc = 0;
+}
+
+int Restart(Decoder& decoder) {
+  ResetDcPredictors(decoder);
+  return SkipMarkers(decoder.reader);
+}
+
+// A restart needs both its turn and its marker, since an interval may be only a guess.
+int RestartIfDue(Decoder& decoder) {
+  constexpr int kMaxPaddingBits = 32;
+  if (decoder.frame->restart_interval == 0 || decoder.mcus_to_restart-- > 0) return SUCCESS;
+  decoder.mcus_to_restart = decoder.frame->restart_interval - 1;
+  const bool at_marker =
+      decoder.reader.end == SegmentEnd::kMarker && BitsLeft(decoder.reader) <= kMaxPaddingBits;
+  return at_marker ? Restart(decoder) : SUCCESS;
+}
+
+void DecodeMcu(Decoder& decoder, int column, int row) {
+  ForEachBlock(decoder.band, *decoder.frame, column, row, [&](int i, int16_t* samples, size_t stride) {
+    DecodeBlock(decoder.reader, decoder.components[i], samples, stride);
+  });
+}
+
+void SkipMcu(Decoder& decoder) {
+  Block unused;
+  ForEachBlock(decoder.band, *decoder.frame, 0, 0, [&](int i, int16_t*, size_t) {
+    DecodeBlock(decoder.reader, decoder.components[i], unused.data(), kBlockSide);
+  });
+}
+
+void FillWithGray(Decoder& decoder, int first_column, int end_column, int row) {
+  for (int column = first_column; column < end_column; ++column) {
+    ForEachBlock(decoder.band, *decoder.frame, column, row,
+                 [](int, int16_t* samples, size_t stride) { InverseDctFlat(0, samples, stride); });
+  }
+}
+
+}  // namespace
+
+int StartDecoder(Decoder& decoder, const Frame& frame, int mcu_rows) {
+  decoder.frame = &frame;
+  for (int i = 0; i < ComponentCount(frame); ++i) {
+    decoder.components[i].dequantizers = MakeDequantizers(frame.components[i].quant);
+    BuildDecodeLookup(frame.components[i].dc, decoder.components[i].dc);
+    BuildDecodeLookup(frame.components[i].ac, decoder.components[i].ac);
+  }
+  return AllocateBand(decoder.band, frame, mcu_rows);
+}
+
+int BeginScan(Decoder& decoder, ScanSource source) {
+  ResetDcPredictors(decoder);
+  decoder.mcus_to_restart = decoder.frame->restart_interval;
+  return StartScan(decoder.reader, source);
+}
+
+int DecodeMcus(Decoder& decoder, int mcu_row, int first_column, int count) {
+  const int visible_end = std::min(first_column + count, McusAcross(*decoder.frame));
+  for (int column = first_column; column < first_column + count; ++column) {
+    TRY(PrepareMcu(decoder.reader));
+    TRY(RestartIfDue(decoder));
+    column < visible_end ? DecodeMcu(decoder, column, mcu_row) : SkipMcu(decoder);
+    if (BitsLeft(decoder.reader) >= 0) continue;
+
+    if (decoder.reader.end == SegmentEnd::kEndOfData) return ERR_CODEC_EOF;
+    // A marker came early. Without an interval to say where its data belongs, that is the next row.
+    if (decoder.frame->restart_interval == 0) {
+      FillWithGray(decoder, column, visible_end, mcu_row);
+      return Restart(decoder);
+    }
+  }
+  return SUCCESS;
+}
+
+}  // namespace truv::jpeg

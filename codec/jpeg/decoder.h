@@ -1,0 +1,54 @@
+// The baseline decoder: the entropy-coded data of a scan in, the samples of a band out.
+
+#pragma once
+
+#include "codec/jpeg/band.h"
+#include "codec/jpeg/dct.h"
+#include "codec/jpeg/scan_reader.h"
+
+namespace truv::jpeg {
+
+// What a Huffman code stands for.
+struct alignas(4) Symbol {
+  uint8_t bits;    // of the code and the value after it together; 0 where the table has no such code
+  uint8_t length;  // of the code
+  uint8_t size;    // of the value
+  uint8_t run;     // of zeros before the value
+};
+
+struct DecodeLookup {
+  static constexpr int kBits = 10;
+  std::array<Symbol, 1 << kBits> short_codes;  // by the next bits
+
+  // Longer codes are rare, and found by their length (T.81 F.2.2.3).
+  std::array<int, kMaxCodeLength + 1> end_code;  // one more than the last code of each length
+  std::array<int, kMaxCodeLength + 1> end_index;
+  std::array<Symbol, 256> symbols;
+};
+
+struct ComponentDecoder {
+  Dequantizers dequantizers;
+  DecodeLookup dc, ac;
+  int16_t last_dc = 0;
+};
+
+// Too large for the stack.
+struct Decoder {
+  const Frame* frame = nullptr;
+  std::array<ComponentDecoder, 3> components;
+  ScanReader reader;
+  int mcus_to_restart = 0;
+  Band band;
+};
+
+// The frame has passed CheckFrame and must outlive the decoder. The band gets `mcu_rows` rows of MCUs.
+int StartDecoder(Decoder& decoder, const Frame& frame, int mcu_rows);
+
+// Begins the data of the whole image, or of one tile.
+int BeginScan(Decoder& decoder, ScanSource source);
+
+// Decodes the next `count` MCUs into a row of the band, from `first_column` on; those that lie outside the
+// image are dropped. ERR_CODEC_EOF if the data ends first.
+int DecodeMcus(Decoder& decoder, int mcu_row, int first_column, int count);
+
+}  // namespace truv::jpeg

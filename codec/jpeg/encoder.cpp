@@ -1,0 +1,222 @@
+#include "codec/jpeg/encoder.h"
+
+#include <bit>
+
+#include "kernel/pixel.h"
+
+namespace truv::jpeg {
+namespace {
+
+// ---- From pixels to samples ----
+
+// One addition sums all three components: Cb has bits 0-15, Cr bits 16-31 and Y the rest. The two lower
+// fields are offset, so that they never borrow; over the pixels of one chroma sample that comes to 0x8000.
+constexpr int kCrShift = 16;
+constexpr int kYShift = 32;
+constexpr int kChromaOffset = 0x8000;
+
+// In 1/10000.
+struct Weights {
+  int y, cb, cr;
+};
+constexpr Weights kRed = {2990, -1690, 5000}, kGreen = {5870, -3316, -4186}, kBlue = {1140, 5000, -813};
+
+void MakeShares(Encoder& encoder, int order) {
+  const int pixels_per_chroma = encoder.frame->sampling.across * encoder.frame->sampling.down;
+  const Weights channels[] = {order == ORDER_BGR ? kBlue : kRed, kGreen, order == ORDER_BGR ? kRed : kBlue};
+  for (int channel = 0; channel < 3; ++channel) {
+    const int offset = channel == 0 ? kChromaOffset / pixels_per_chroma : 0;
+    for (int value = 0; value < 256; ++value) {
+      const auto share = [&](int weight, int pixels) -> int64_t {
+        return weight * (value - 128) * (128 / pixels) / 10000;
+      };
+      const auto [y, cb, cr] = channels[channel];
+      encoder.shares[channel][value] = (share(y, 1) << kYShift) + (share(cb, pixels_per_chroma) + offset) +
+                                       ((share(cr, pixels_per_chroma) + offset) << kCrShift);
+    }
+  }
+}
+
+template <int Bpp>
+inline int64_t SumShares(const Encoder& encoder, const uint8_t* pixels, int x) {
+  const auto& [first, second, third] = encoder.shares;
+  if constexpr (Bpp == 16) {
+    const uint32_t value = GetValue<16>(pixels, x);
+    return first[value << 3 & 0xF8] + second[value >> 2 & 0xF8] + third[value >> 7 & 0xF8];
+  } else {
+    const uint8_t* pixel = pixels + x * (Bpp / 8);
+    return first[pixel[0]] + second[pixel[1]] + third[pixel[2]];
+  }
+}
+
+// These fill `count` columns of a line of the band, from column `first` on.
+void SampleGray(Encoder& encoder, const uint8_t* pixels, int first, int count, int line) {
+  int16_t* luma = Line(encoder.band[0], line) + first;
+  for (int x = 0; x < count; ++x) luma[x] = static_cast<int16_t>((pixels[x] - 128) * 128);
+}
+
+template <int Bpp, int Across>
+void SampleColor(Encoder& encoder, const uint8_t* pixels, int first, int count, int line) {
+  const int down = encoder.frame->sampling.down;
+  int16_t* luma = Line(encoder.band[0], line) + first;
+  int16_t* cb = Line(encoder.band[1], line / down) + first / Across;
+  int16_t* cr = Line(encoder.band[2], line / down) + first / Across;
+  const bool begins_chroma = line % down == 0;
+  for (int i = 0; i < count / Across; ++i) {
+    uint32_t chroma = 0;
+    for (int x = i * Across; x < (i + 1) * Across; ++x) {
+      const int64_t sum = SumShares<Bpp>(encoder, pixels, x);
+      luma[x] = static_cast<int16_t>(sum >> kYShift);
+      chroma += static_cast<uint32_t>(sum);
+    }
+    cb[i] = static_cast<int16_t>((begins_chroma ? -kChromaOffset : cb[i]) + chroma);
+    cr[i] = static_cast<int16_t>((begins_chroma ? -kChromaOffset : cr[i]) + (chroma >> kCrShift));
+  }
+}
+
+// The last pixel is repeated to the end of its MCU.
+void SampleRow(Encoder& encoder, const uint8_t* pixels, int line) {
+  const int width = encoder.frame->width, mcu_width = McuWidth(*encoder.frame);
+  const int whole = width / mcu_width * mcu_width, size = encoder.bytes_per_pixel;
+  encoder.sample(encoder, pixels, 0, whole, line);
+  if (whole == width) return;
+
+  uint8_t edge[2 * kBlockSide * sizeof(uint32_t)];
+  for (int x = 0; x < mcu_width; ++x)
+    std::copy_n(pixels + std::min(whole + x, width - 1) * size, size, edge + x * size);
+  encoder.sample(encoder, edge, whole, mcu_width, line);
+}
+
+// ---- Huffman coding (T.81 F.1.2) ----
+
+// A code and its value have 31 bits at most, and stuffing can double them.
+constexpr int kMaxCodedMcuBytes = kMaxMcuBlocks * kBlockSize * 8 + 16;
+
+inline void WriteWholeBytes(BitWriter& writer) {
+  while (writer.count >= 8) {
+    writer.count -= 8;
+    const uint8_t byte = static_cast<uint8_t>(writer.bits >> writer.count);
+    *writer.next++ = byte;
+    if (byte == kMarkerPrefix) *writer.next++ = 0;
+  }
+}
+
+// `length` is below 32.
+inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
+  writer.bits = writer.bits << (length & 31) | bits;
+  writer.count += length;
+  if (writer.count < 32) return;
+
+  const uint32_t word = static_cast<uint32_t>(writer.bits >> (writer.count & 31));
+  const bool needs_stuffing = word & 0x80808080 & ~(word + 0x01010101);
+  if (needs_stuffing) return WriteWholeBytes(writer);
+  const uint32_t big_endian = __builtin_bswap32(word);
+  std::memcpy(writer.next, &big_endian, sizeof word);
+  writer.next += sizeof word;
+  writer.count -= 32;
+}
+
+inline void PutCode(BitWriter& writer, HuffmanCode code) { PutBits(writer, code.bits, code.length); }
+
+// Writes the code for a value's size, and the value.
+inline void PutCoefficient(BitWriter& writer, const HuffmanCode* codes_by_size, int value) {
+  const int size = std::bit_width(static_cast<unsigned>(std::abs(value)));
+  const HuffmanCode code = codes_by_size[size];
+  PutBits(writer, code.bits << size | ((value - (value < 0)) & ((1 << size) - 1)), code.length + size);
+}
+
+// For each sixteen of the zig-zag sequence, the bit that stands for each place of the block.
+constexpr auto kSequenceBits = [] {
+  std::array<std::array<uint16_t, kBlockSize>, 4> bits = {};
+  for (int k = 1; k < kBlockSize; ++k) bits[k / 16][kZigZag[k]] = 1 << k % 16;
+  return bits;
+}();
+
+// A bit for each AC coefficient that is not zero, in zig-zag order: this spares the coder a look at the
+// many that are.
+inline std::array<uint32_t, 2> FindCoefficients(const Block& block) {
+  uint16_t a = 0, b = 0, c = 0, d = 0;
+  for (int i = 0; i < kBlockSize; ++i) {
+    const uint16_t present = block[i] ? 0xFFFF : 0;
+    a |= present & kSequenceBits[0][i];
+    b |= present & kSequenceBits[1][i];
+    c |= present & kSequenceBits[2][i];
+    d |= present & kSequenceBits[3][i];
+  }
+  return {a | uint32_t{b} << 16, c | uint32_t{d} << 16};
+}
+
+void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& block) {
+  BitWriter writer = output;  // in registers
+  PutCoefficient(writer, component.dc.data(), block[0] - std::exchange(component.last_dc, block[0]));
+
+  int first = 0, last = 0;
+  for (uint32_t present : FindCoefficients(block)) {
+    for (; present; present &= present - 1) {
+      const int k = first + std::countr_zero(present);
+      int run = k - std::exchange(last, k) - 1;
+      for (; run > 15; run -= 16) PutCode(writer, component.ac[kSixteenZeros]);
+      PutCoefficient(writer, &component.ac[run << 4], block[kZigZag[k]]);
+    }
+    first += 32;
+  }
+  if (last != kBlockSize - 1) PutCode(writer, component.ac[kEndOfBlock]);
+  output = writer;
+}
+
+int HandOverBytes(Encoder& encoder) {
+  WriteWholeBytes(encoder.writer);
+  uint8_t* end = std::exchange(encoder.writer.next, encoder.bytes.data());
+  return encoder.sink.write(encoder.sink.context, {encoder.bytes.data(), end});
+}
+
+int EncodeMcuRow(Encoder& encoder) {
+  const Frame& frame = *encoder.frame;
+  for (int mcu = 0, count = McusAcross(frame); mcu < count; ++mcu) {
+    if (encoder.bytes.end() - encoder.writer.next < kMaxCodedMcuBytes) TRY(HandOverBytes(encoder));
+    ForEachBlock(encoder.band, frame, mcu, 0, [&](int i, const int16_t* samples, size_t stride) {
+      Block block;
+      ForwardDct8x8(samples, stride, encoder.components[i].reciprocals, block);
+      EncodeBlock(encoder.writer, encoder.components[i], block);
+    });
+  }
+  // The scan's last byte is filled up with zeros.
+  if (encoder.rows_taken == frame.height) PutBits(encoder.writer, 0, -encoder.writer.count & 7);
+  return HandOverBytes(encoder);
+}
+
+void MakeCodeTable(const HuffmanSpec& spec, CodeTable& table) {
+  GenerateHuffmanCodes(spec, [&](int symbol, int code, int length) {
+    table[symbol] = {static_cast<uint16_t>(code), static_cast<uint16_t>(length)};
+  });
+}
+
+}  // namespace
+
+int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanSink sink) {
+  TRY(CheckFrame(frame));
+  encoder.frame = &frame;
+  encoder.sink = sink;
+  encoder.bytes_per_pixel = bpp / 8;
+  encoder.writer.next = encoder.bytes.data();
+  encoder.sample = frame.gray ? SampleGray : WithDirectDepth(bpp, [&]<int Bpp>() {
+    return frame.sampling.across == 2 ? SampleColor<Bpp, 2> : SampleColor<Bpp, 1>;
+  });
+  MakeShares(encoder, order);
+  for (int i = 0; i < ComponentCount(frame); ++i) {
+    encoder.components[i].reciprocals = MakeReciprocals(frame.components[i].quant);
+    MakeCodeTable(frame.components[i].dc, encoder.components[i].dc);
+    MakeCodeTable(frame.components[i].ac, encoder.components[i].ac);
+  }
+  return AllocateBand(encoder.band, frame, 1);
+}
+
+int EncodeRow(Encoder& encoder, const uint8_t* pixels) {
+  const int mcu_height = McuHeight(*encoder.frame), first = encoder.rows_taken++ % mcu_height;
+  // The last row is repeated to the end of its MCU.
+  const int end = encoder.rows_taken == encoder.frame->height ? mcu_height : first + 1;
+  for (int line = first; line < end; ++line) SampleRow(encoder, pixels, line);
+  return end == mcu_height ? EncodeMcuRow(encoder) : SUCCESS;
+}
+
+}  // namespace truv::jpeg

@@ -1,0 +1,59 @@
+// The baseline encoder: rows of pixels in, the entropy-coded data of one scan out.
+
+#pragma once
+
+#include "codec/jpeg/band.h"
+#include "codec/jpeg/dct.h"
+
+namespace truv::jpeg {
+
+// Takes coded bytes, which it may change, and returns a result code.
+struct ScanSink {
+  int (*write)(void* context, std::span<uint8_t> bytes);
+  void* context;
+};
+
+struct HuffmanCode {
+  uint16_t bits;
+  uint16_t length;
+};
+
+using CodeTable = std::array<HuffmanCode, 256>;  // by symbol
+
+struct ComponentEncoder {
+  Block reciprocals;
+  CodeTable dc, ac;
+  int last_dc = 0;
+};
+
+struct BitWriter {
+  uint64_t bits = 0;  // the lowest `count` are still to be written
+  int count = 0;
+  uint8_t* next = nullptr;
+};
+
+// Too large for the stack.
+struct Encoder {
+  const Frame* frame = nullptr;
+  ScanSink sink = {};
+  int bytes_per_pixel = 0;
+  int rows_taken = 0;
+
+  // What each value of a pixel's three channels adds to its Y, Cb and Cr, which share one number.
+  std::array<std::array<int64_t, 256>, 3> shares;
+  void (*sample)(Encoder&, const uint8_t* pixels, int first, int count, int line) = nullptr;
+  Band band;
+
+  std::array<ComponentEncoder, 3> components;
+  BitWriter writer;
+  std::array<uint8_t, 16384> bytes;
+};
+
+// The frame, sampled 1x1, 2x1 or 2x2 and without restarts, must outlive the encoder. Its rows have 8 bits
+// if it is grey, else 16, 24 or 32 in the given ORDER_.
+int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanSink sink);
+
+// Takes the next row. The frame's last row ends the scan.
+int EncodeRow(Encoder& encoder, const uint8_t* pixels);
+
+}  // namespace truv::jpeg

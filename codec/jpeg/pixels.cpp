@@ -1,0 +1,110 @@
+#include "codec/jpeg/pixels.h"
+
+#include "kernel/pixel.h"
+
+namespace truv::jpeg {
+namespace {
+
+// A chroma sample's top ten bits, which count quarter levels, choose what it adds to two channels.
+constexpr int kChromaShift = 6;
+
+struct Terms {
+  int16_t main;  // blue for Cb, red for Cr
+  int16_t green;
+};
+
+// The weights are in units of 10^-8. Each channel gets half a level, once, for rounding.
+constexpr auto MakeTerms(int64_t main_weight, int64_t green_weight, int green_rounding) {
+  constexpr int64_t kOne = 100'000'000;
+  std::array<Terms, (0x10000 >> kChromaShift)> table = {};
+  for (int i = 0; i < std::ssize(table); ++i) {
+    const int chroma = static_cast<int16_t>(i << kChromaShift) / 2;  // in 1/128 level
+    table[i] = {static_cast<int16_t>((64 * kOne + main_weight * chroma) / kOne),
+                static_cast<int16_t>((green_rounding * kOne + green_weight * chroma) / kOne)};
+  }
+  return table;
+}
+
+constexpr auto kCbTerms = MakeTerms(177'000'000, -34'370'000, 64);
+constexpr auto kCrTerms = MakeTerms(140'199'995, -71'430'000, 0);
+
+template <int Across>
+void SpreadChroma(PixelMaker& maker, const Band& band) {
+  const int16_t *cb = Line(band[1], maker.chroma_line), *cr = Line(band[2], maker.chroma_line);
+  int16_t *red = maker.terms[0].data(), *green = maker.terms[1].data(), *blue = maker.terms[2].data();
+  for (size_t i = 0; i < band[1].stride; ++i) {
+    const Terms of_cb = kCbTerms[static_cast<uint16_t>(cb[i]) >> kChromaShift];
+    const Terms of_cr = kCrTerms[static_cast<uint16_t>(cr[i]) >> kChromaShift];
+    std::fill_n(red + i * Across, Across, of_cr.main);
+    std::fill_n(green + i * Across, Across, static_cast<int16_t>(of_cb.green + of_cr.green));
+    std::fill_n(blue + i * Across, Across, of_cb.main);
+  }
+}
+
+// The level of luma + term, saturated, in 16-bit operations: the sum of a luma, which is never negative, can
+// only wrap upwards, so its sign bit means too dark with a negative term and too bright with any other.
+inline uint16_t Level(int16_t luma, int16_t term, int16_t level_mask) {
+  const int16_t sum = luma + term;
+  const int16_t level = static_cast<uint16_t>(sum) >> 7 & level_mask;
+  const int16_t too_dark = static_cast<int16_t>(sum & term) >> 15;
+  return std::min<int16_t>(level, 255) & ~too_dark;
+}
+
+void MakeColors(PixelMaker& maker, const Band& band, int line) {
+  const Frame& frame = *maker.frame;
+  const auto [across, down] = frame.sampling;
+  if (std::exchange(maker.chroma_line, line / down) != line / down)
+    (across == 1 ? SpreadChroma<1> : across == 2 ? SpreadChroma<2> : SpreadChroma<4>)(maker, band);
+
+  // Levels below 255 are even, except with 1x2 sampling. Stored pictures have always been shown so.
+  const int16_t level_mask = frame.sampling == k1x2 ? 0x1FF : 0x1FE;
+  const int16_t* samples = Line(band[0], line);
+  const int16_t* first = maker.terms[maker.order == ORDER_BGR ? 2 : 0].data();
+  const int16_t* second = maker.terms[1].data();
+  const int16_t* third = maker.terms[maker.order == ORDER_BGR ? 0 : 2].data();
+  uint32_t* pixels = maker.pixels.data();
+  for (int x = 0, width = frame.width; x < width; ++x) {
+    const int16_t luma = (samples[x] >> 1) + 128 * 128;
+    const uint16_t first_two = Level(luma, first[x], level_mask) | Level(luma, second[x], level_mask) << 8;
+    pixels[x] = first_two | Level(luma, third[x], level_mask) << 16;
+  }
+}
+
+inline uint8_t GrayOf(int16_t sample) { return static_cast<uint8_t>((sample >> 8) + 128); }
+
+// Each pixel but the last is written with its fourth byte, which the next one covers.
+void PackTo24Bits(const uint32_t* pixels, int width, uint8_t* out) {
+#pragma GCC unroll 4
+  for (int x = 0; x < width - 1; ++x) std::memcpy(out + 3 * x, &pixels[x], sizeof(uint32_t));
+  PutValue<24>(out, width - 1, pixels[width - 1]);
+}
+
+}  // namespace
+
+int StartPixelMaker(PixelMaker& maker, const Frame& frame, int bpp, int order) {
+  maker.frame = &frame;
+  maker.bpp = bpp;
+  maker.order = order;
+  for (Buffer<int16_t>& terms : maker.terms) TRY(terms.Allocate(McusAcross(frame) * McuWidth(frame)));
+  return maker.pixels.Allocate(frame.width);
+}
+
+void MakePixels(PixelMaker& maker, const Band& band, int line, uint8_t* out) {
+  const int width = maker.frame->width;
+  const std::span<const int16_t> luma(Line(band[0], line), width);
+  if (maker.bpp == 8) {
+    std::ranges::transform(luma, out, [](int16_t sample) { return GrayOf(sample); });
+    return;
+  }
+
+  if (maker.frame->gray) {
+    std::ranges::transform(luma, maker.pixels.data(),
+                           [](int16_t sample) { return GrayOf(sample) * 0x010101; });
+  } else {
+    MakeColors(maker, band, line);
+  }
+  if (maker.bpp == 24) return PackTo24Bits(maker.pixels.data(), width, out);
+  std::memcpy(out, maker.pixels.data(), width * sizeof(uint32_t));
+}
+
+}  // namespace truv::jpeg

@@ -1,0 +1,353 @@
+#include "tests/codec/jpeg_support.h"
+
+namespace truv::test {
+namespace {
+
+// ---- Streams made by hand ----
+
+Bytes Segment(uint8_t marker, const Bytes& data) {
+  return Join(
+      {{0xFF, marker, static_cast<uint8_t>((data.size() + 2) >> 8), static_cast<uint8_t>(data.size() + 2)},
+       data});
+}
+
+Bytes QuantTable(uint8_t slot, uint8_t step) { return Join({{slot}, Bytes(64, step)}); }
+
+// Every code has 8 bits. A DC value has size 8 (code 1) or is absent (code 0), and code 0 ends a block.
+const Bytes kHuffmanTables =
+    Segment(0xC4, Join({{0x00}, Bytes(7), {2}, Bytes(8), {0, 8}, {0x10}, Bytes(7), {1}, Bytes(8), {0}}));
+
+// A flat block, 128..254 steps above or below the one before, or like it.
+Bytes Flat(int step) {
+  return step == 0 ? Bytes{0, 0} : Bytes{1, static_cast<uint8_t>(step < 0 ? step - 1 : step), 0};
+}
+
+struct Stream {
+  uint8_t width = 8;
+  uint8_t height = 8;
+  Bytes samplings = {0x11};
+  Bytes tables = Segment(0xDB, QuantTable(0, 2));  // a step is a quarter of a level
+  Bytes scan = Flat(0);
+
+  Bytes Build() const {
+    const auto count = static_cast<uint8_t>(samplings.size());
+    Bytes frame = {8, 0, height, 0, width, count}, header = {count};
+    for (uint8_t i = 0; i < count; ++i) {
+      frame = Join({frame, {i, samplings[i], i > 0}});
+      header = Join({header, {i, static_cast<uint8_t>(i > 0 ? 0x11 : 0)}});
+    }
+    return Join({{0xFF, 0xD8},
+                 tables,
+                 kHuffmanTables,
+                 Segment(0xC0, frame),
+                 Segment(0xDA, Join({header, {0, 63, 0}})),
+                 scan,
+                 {0xFF, 0xD9}});
+  }
+};
+
+TEST(JpegDecompress, ColorsHaveEvenLevelsAndSaturate) {
+  const struct {
+    uint8_t step;
+    int y, cb, cr;
+    COLORREF color;
+  } cases[] = {{2, 0, 200, 0, RGB(128, 110, 216)},                                         // Cb is 178
+               {2, 0, 0, 200, RGB(198, 92, 128)},     {4, 254, 0, 0, RGB(254, 254, 254)},  // Y is 255
+               {5, 254, 0, 0, RGB(255, 255, 255)},    {8, -128, -128, 0, RGB(0, 44, 0)},
+               {8, 128, 128, 128, RGB(255, 120, 255)}};
+  for (const auto& c : cases) {
+    const Stream stream = {.samplings = {0x11, 0x11, 0x11},
+                           .tables = Segment(0xDB, QuantTable(0, c.step)),
+                           .scan = Join({Flat(c.y), Flat(c.cb), Flat(c.cr)})};
+    EXPECT_TRUE(SamePicture(Shown(stream.Build()), Draw(8, 8, [&](int, int) { return c.color; })))
+        << "case " << &c - cases;
+  }
+  const Stream tall = {.samplings = {0x12, 0x11, 0x11}, .scan = Join({Flat(0), Flat(0), Flat(200), Flat(0)})};
+  EXPECT_EQ(Shown(tall.Build()).at(0, 0), RGB(128, 111, 217)) << "1x2 has odd levels too";
+}
+
+TEST(JpegDecompress, OdditiesOfOtherWritersAreTolerated) {
+  const Bytes luma = QuantTable(0, 2), chroma = QuantTable(1, 4);
+  const Stream plain = {.samplings = {0x11, 0x11, 0x11},
+                        .tables = Segment(0xDB, Join({luma, chroma})),
+                        .scan = Join({Flat(130), Flat(-140), Flat(150)})};
+  const auto with_tables = [&](const Bytes& tables) {
+    Stream stream = plain;
+    stream.tables = tables;
+    return stream.Build();
+  };
+  Bytes wrapper = Join({{0x18, 0, 0x9C}, Bytes(60), Text("[JPEGr")}),
+        wrapped = with_tables(Join({Segment(0xFE, {}), plain.tables}));
+  wrapped.insert(wrapped.begin() + FindSegment(wrapped, 0xDA) + 14, {0xFF, 0xFE, 0, 3, 'x'});
+
+  const std::pair<const char*, Bytes> cases[] = {
+      {"table 1 before table 0", with_tables(Join({Segment(0xDB, chroma), Segment(0xDB, luma)}))},
+      {"a table outside the length", with_tables(Join({Segment(0xDB, luma), chroma}))},
+      {"fill bytes", with_tables(Join({{0xFF, 0xFF}, plain.tables}))},
+      {"a thumbnail in front",
+       with_tables(Join({Segment(0xE1, Join({Stream().Build(), Bytes(3000)})), plain.tables}))},
+      {"a wrapper", Join({Bytes(128, 7), plain.Build()})},
+      {"a comment after the scan header", Join({wrapper, wrapped})},
+      {"bytes after the end", Join({plain.Build(), Bytes(50, 1)})},
+      {"no end marker", Slice(plain.Build(), 0, plain.Build().size() - 2)}};
+  for (const auto& [name, file] : cases) EXPECT_TRUE(SamePicture(Shown(file), Shown(plain.Build()))) << name;
+
+  EXPECT_EQ(Shown(Stream{.samplings = {0x22}, .scan = Flat(200)}.Build()).at(7, 7), RGB(178, 178, 178));
+}
+
+TEST(JpegDecompress, MarkersInTheScanRestartIt) {
+  const Bytes quant = Stream().tables, restart = {0xFF, 0xD0}, up = Flat(160);  // by 40 levels
+  const struct {
+    const char* name;
+    Stream stream;
+    Bytes levels;  // of the last three blocks of the first row, and the first of the second
+  } cases[] = {
+      {"declared",
+       {24,
+        16,
+        {0x11},
+        Join({quant, Segment(0xDD, {0, 2})}),
+        Join({up, up, restart, up, up, {0xFF}, restart, up, up})},
+       {168, 208, 168, 208}},
+      {"implied by stray bytes after a comment",
+       {136,
+        16,
+        {0x11},
+        Join({quant, Segment(0xFE, {}), {1, 2}}),
+        Join({up, up, Bytes(28), restart, up, Bytes(30), restart, Bytes(4)})},
+       {208, 208, 168, 168}},
+      {"unexpected", {24, 16, {0x11}, quant, Join({up, restart, up, up, up})}, {168, 128, 128, 168}}};
+  for (const auto& [name, stream, levels] : cases) {
+    const Decoded decoded = Decompress(stream.Build(), stream.width, 16, {8});
+    ASSERT_EQ(decoded.result, SUCCESS) << name;
+    const Bytes& row = decoded.rows[0];
+    EXPECT_EQ((Bytes{row.end()[-24], row.end()[-16], row.end()[-8], decoded.rows[8][0]}), levels) << name;
+  }
+}
+
+TEST(JpegDecompress, WhatCannotBeDecodedIsRefused) {
+  const Bytes good = Stream{.samplings = {0x11, 0x11, 0x11}, .scan = Bytes(6)}.Build();
+  const auto changed = [&](int marker, int offset, uint8_t value) {
+    Bytes file = good;
+    file[FindSegment(good, marker) + offset] = value;
+    return file;
+  };
+  const std::tuple<const char*, Bytes, int> cases[] = {
+      {"progressive", changed(0xC0, 1, 0xC2), ERR_UNKNOWN_FORMAT},
+      {"no width", changed(0xC0, 8, 0), ERR_UNKNOWN_FORMAT},
+      {"four components", Stream{.samplings = Bytes(4, 0x11)}.Build(), ERR_UNKNOWN_FORMAT},
+      {"3x1", changed(0xC0, 11, 0x31), ERR_CODEC_SAMPLING},
+      {"chroma with two blocks", changed(0xC0, 14, 0x21), ERR_CODEC_SAMPLING},
+      {"an undefined table", changed(0xC0, 12, 3), ERR_CODEC_QUANT_TABLE},
+      {"an impossible table", changed(0xC0, 12, 4), ERR_UNKNOWN_FORMAT},
+      {"16-bit steps", changed(0xDB, 4, 0x10), ERR_UNKNOWN_FORMAT},
+      {"a step of zero", changed(0xDB, 9, 0), ERR_CODEC_QUANT_TABLE},
+      {"too many symbols", changed(0xC4, 20, 255), ERR_UNKNOWN_FORMAT},
+      {"no Huffman tables", changed(0xC4, 1, 0xE5), ERR_CODEC_DC_TABLE},
+      {"more codes than fit",
+       Join({Slice(good, 0, FindSegment(good, 0xC0)), Segment(0xC4, Join({{0x11, 3}, Bytes(18)})),
+             Slice(good, FindSegment(good, 0xC0), 99)}),
+       ERR_CODEC_AC_TABLE},
+      {"a scan for each component", changed(0xDA, 4, 1), ERR_UNKNOWN_FORMAT},
+      {"a short scan header", Slice(good, 0, FindSegment(good, 0xDA) + 6), ERR_CODEC_SEGMENT_LENGTH},
+      {"RGB", Join({{0xFF, 0xD8}, Segment(0xEE, Join({Text("Adobe"), Bytes(7)})), Slice(good, 2, 999)}),
+       ERR_UNKNOWN_FORMAT}};
+  for (const auto& [name, file, result] : cases) {
+    const Decoded decoded = Decompress(file, 8, 8);
+    EXPECT_EQ(decoded.result, result) << name;
+    EXPECT_TRUE(decoded.rows.empty()) << name;
+  }
+  FileInfoRecord info;
+  const Bytes lookalike = Join({Bytes(40, 7), {0xFF, 0xD8, 0xFF, 0xE0, 0, 4}, Bytes(40, 7)});
+  EXPECT_EQ(TR_FileInfoMemory(lookalike.data(), &info, static_cast<LONG>(lookalike.size())),
+            ERR_UNKNOWN_FORMAT);
+}
+
+TEST(JpegDecompress, DataThatEndsEarlyGivesTheWholeRowsAndAnError) {
+  TR_SetCallbackLine(100);
+  for (const int type : {CMP_OWN, CMP_JFIF_1X1, CMP_TIFJ_1X1}) {
+    const Bytes file = Compress(Photograph(24, 32), type, 2);
+    const Decoded whole = Decompress(file, 24, 32),
+                  cut = Decompress(Slice(file, 0, file.size() - 30), 24, 32);
+    EXPECT_EQ(cut.result, ERR_CODEC_EOF);
+    EXPECT_EQ(cut.rows, std::vector(whole.rows.begin(), whole.rows.begin() + 24));
+  }
+}
+
+TEST(JpegDecompress, TilesAreJoined) {
+  const auto little = [](std::initializer_list<size_t> values) {
+    Bytes bytes;
+    for (const size_t value : values)
+      bytes = Join({bytes, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), 0, 0}});
+    return bytes;
+  };
+  constexpr size_t kTileArrays = 1194, kScan = kTileArrays + 8, kFirstTile = kTileArrays + 32;
+  const Picture picture = Photograph(24, 20);
+  std::vector<Bytes> tiles;
+  for (int i = 0; i < 4; ++i) {
+    const Picture tile = Draw(16, 16, [&](int x, int y) {
+      return picture.at(std::min(i % 2 * 16 + x, 23), std::min(i / 2 * 16 + y, 19));
+    });
+    tiles.push_back(Slice(Compress(tile, CMP_TIFJ_1X1, 10), kScan, 9999));
+  }
+  const Bytes whole = Compress(picture, CMP_TIFJ_1X1, 10);
+  const size_t a = tiles[0].size(), b = tiles[1].size(), c = tiles[2].size(), d = tiles[3].size();
+  Bytes file = Join({Slice(whole, 0, kTileArrays),
+                     little({kFirstTile, kFirstTile + a + d, kFirstTile + a + d + b, kFirstTile + a}),
+                     little({a, b, c, d}), tiles[0], tiles[3], tiles[1], tiles[2]});
+  const auto set_entry = [&](int index, size_t value) {
+    std::ranges::copy(little({value}), file.begin() + 18 + 12 * index);
+  };
+  set_entry(11, 16);
+  set_entry(12, 16);
+  set_entry(14, kTileArrays + 16);
+  EXPECT_EQ(Decompress(file, 24, 20).rows, Decompress(whole, 24, 20).rows);
+
+  set_entry(11, 12);
+  EXPECT_EQ(Decompress(file, 24, 20).result, ERR_CODEC_NO_TILE_HEIGHT);
+  set_entry(15, 1);
+  EXPECT_EQ(Decompress(file, 24, 20).result, ERR_UNKNOWN_FORMAT) << "a JPEGProc as other programs write it";
+}
+
+// ---- The rows that the callback gets ----
+
+TEST(JpegDecompress, RowsHaveTheDepthOrderAndAlignmentAskedFor) {
+  const Bytes file =
+      Stream{3, 2, {0x11, 0x11, 0x11}, Stream().tables, Join({Flat(0), Flat(200), Flat(0)})}.Build();
+  const std::pair<DecodeOptions, Bytes> cases[] = {
+      {{24, ORDER_RGB}, {128, 110, 216, 128, 110, 216, 128, 110, 216}},
+      {{16, ORDER_BGR, 4}, {216, 110, 128, 216, 110, 128, 216, 110, 128, 0, 0, 0}},
+      {{32, ORDER_BGR}, {216, 110, 128, 0, 216, 110, 128, 0, 216, 110, 128, 0}},
+      // The matrix adds 8, -8 and 12 in its second row.
+      {{8, ORDER_BGR, 4}, {0b100'011'11, 0b011'011'11, 0b100'011'11, 0}}};
+  for (const auto& [options, second_row] : cases) {
+    const Decoded decoded = Decompress(file, 3, 2, options);
+    ASSERT_EQ(decoded.result, SUCCESS);
+    EXPECT_EQ(decoded.rows.at(1), second_row) << options.bpp;
+    EXPECT_EQ((decoded.bitmap.Flags & BMF_FIXED_PALETTE) != 0, options.bpp == 8);
+  }
+  EXPECT_EQ(Decompress(file, 3, 2, {1}).result, ERR_BAD_BPP);
+  EXPECT_EQ(Decompress(file, 3, 2, {24, ORDER_ANY}).result, ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Decompress(file, 3, 2, {24, ORDER_RGB, -1}).result, ERR_INVALID_PARAMETER);
+  EXPECT_EQ(Decompress(file, 0, 2).result, ERR_INVALID_PARAMETER);
+}
+
+TEST(JpegDecompress, GraysGetTheRampOrTheFixedPalette) {
+  const Bytes file = Stream{.scan = Flat(200)}.Build();
+  for (const bool fixed : {true, false}) {
+    TR_SetGrayFixedPalette(fixed);
+    Bitmap bitmap;
+    ASSERT_EQ(TR_DecompressBitmapMemory(file.data(), &bitmap, 8, static_cast<LONG>(file.size())), SUCCESS);
+    EXPECT_EQ(bitmap.Flags & (BMF_FIXED_PALETTE | BMF_GRAY_PALETTE),
+              UINT(fixed ? BMF_FIXED_PALETTE : BMF_GRAY_PALETTE));
+    EXPECT_TRUE(SamePicture(PictureOf(bitmap), Shown(file), fixed ? 80 : 0));
+  }
+}
+
+TEST(JpegDecompress, BatchesFollowTheCallbackLineSetting) {
+  const struct {
+    int type, quality, lines, height;
+    std::vector<int> batches;
+  } cases[] = {{CMP_JFIF_2X1, 10, 5, 20, {5, 3, 5, 3, 4}},
+               {CMP_JFIF_2X1, 10, 18, 20, {16, 4}},
+               {CMP_JFIF_2X2, 10, INT_MAX, 20, {20}},
+               {CMP_JFIF_2X1, 10, 18, 40, {18, 18, 4}},  // enlarged
+               {CMP_OWN, 150, 5, 20, {16, 4}}};          // half height
+  for (const auto& c : cases) {
+    EXPECT_EQ(TR_SetCallbackLine(c.lines), c.lines);
+    EXPECT_EQ(Decompress(Compress(Gradient(8, 20), c.type, c.quality), 8, c.height).batches, c.batches);
+  }
+  EXPECT_EQ(TR_SetCallbackLine(0), ERR_INVALID_PARAMETER);
+
+  Decoded loaded;
+  const Bytes file = Compress(Gradient(8, 70), CMP_JFIF_1X1, 10);
+  EXPECT_EQ(TR_LoadMemory(file.data(), &loaded.bitmap, 0, ORDER_BGR, 0, RecordRows, &loaded,
+                          static_cast<LONG>(file.size())),
+            SUCCESS);
+  EXPECT_EQ(loaded.batches, (std::vector{32, 32, 6}));
+  const DecodeRowCallback stop = [](BitmapHandle*, void*, int, void*) WINAPI { return -777; };
+  EXPECT_EQ(
+      TR_DecompressMemory(file.data(), &loaded.bitmap, stop, 24, nullptr, 0, static_cast<LONG>(file.size())),
+      -777);
+}
+
+TEST(JpegDecompress, ResizingRepeatsAndDropsPixels) {
+  const Bytes file = Compress(GrayBitmap(Photograph(20, 18)), CMP_JFIF_1X1, 2).bytes;
+  const Decoded full = Decompress(file, 20, 18, {8});
+  // Halving keeps the even pixels.
+  for (const auto& [width, height] : {std::pair(10, 9), {40, 9}, {10, 54}, {20 * 260, 18}}) {
+    std::vector<Bytes> expected(height, Bytes(width));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) expected[y][x] = full.rows[y * 18 / height][x * 20 / width];
+    }
+    EXPECT_EQ(Decompress(file, width, height, {8}).rows, expected) << width << " x " << height;
+  }
+  for (const int height : {1, 7, 17, 19, 301})
+    EXPECT_EQ(std::ssize(Decompress(file, 13, height).rows), height);
+}
+
+TEST(JpegDecompress, HalfHeightRowsAreInterpolatedWithinAnMcuRow) {
+  const Picture picture = Gradient(9, 21);
+  const Bytes file = Compress(picture, CMP_OWN, 101);
+  EXPECT_LT(MeanDifference(Shown(file), Gradient(9, 20)), 3);
+  const std::vector<Bytes> rows = Decompress(file, 9, 20).rows;
+  ASSERT_EQ(rows.size(), 20u);
+  for (int y = 1; y < 20; y += 2) {
+    const Bytes& below = y == 15 || y == 19 ? rows[y - 1] : rows[y + 1];
+    for (size_t i = 0; i < below.size(); ++i) ASSERT_EQ(rows[y][i], (rows[y - 1][i] + below[i]) / 2) << y;
+  }
+}
+
+// ---- Identifying and loading ----
+
+TEST(JpegDecompress, FilesAreIdentifiedAndDescribed) {
+  Bitmap source = MakeBitmap(Gradient(9, 21));
+  source.XResolution = 300;
+  source.YResolution = 72;
+  const Bytes own = Compress(std::move(source), CMP_OWN, 150).bytes,
+              jfif = Compress(std::move(source), CMP_JFIF_2X2, 10).bytes;
+  const Bytes other_trailer =
+      Join({Slice(own, 0, own.size() - 12), {44, 1, 72, 0, 5, 0, 6, 0}, Text("TRUV")});
+  const std::tuple<Bytes, int, std::string, int, int, int> cases[] = {
+      {own, FMT_CMP, "TRUV", 20, 300, 0},
+      {other_trailer, FMT_CMP, "TRUV", 20, 300, 5},
+      {jfif, FMT_JFIF, "JPEG", 21, 0, 0}};
+  for (const auto& [file, format, compression, height, x_resolution, extra] : cases) {
+    FileInfoRecord info;
+    ASSERT_EQ(TR_FileInfoMemory(file.data(), &info, static_cast<LONG>(file.size())), SUCCESS);
+    EXPECT_EQ(std::tuple(info.Format, std::string(info.Compression), info.Width, info.Height,
+                         info.BitsPerPixel, info.ViewPerspective, info.XResolution, info.Extra1),
+              std::tuple(format, compression, 9, height, 24, VIEW_BOTTOM_UP, x_resolution, extra));
+
+    Bitmap loaded;
+    ASSERT_EQ(Load(file, loaded, 8), SUCCESS);
+    EXPECT_EQ(std::tuple(loaded.Format, loaded.XResolution, loaded.YResolution), std::tuple(format, 300, 72));
+    EXPECT_FALSE(loaded.Flags & BMF_GRAY_PALETTE);
+    EXPECT_EQ(RowOf(loaded, 5), Decompress(file, 9, height, {8}).rows.at(5));
+  }
+}
+
+TEST(JpegDecompress, ABitmapIsMadeToFitWhateverItHeld) {
+  const Bytes file = Compress(Gradient(13, 18), CMP_JFIF_1X1, 2);
+  const std::string path = TempPath("fit.jpg");
+  WriteWholeFile(path, file);
+  Bitmap from_file = MakeBitmap(Gradient(3, 3)),
+         from_memory = MakeBitmap(Gradient(13, 18), {1, VIEW_BOTTOM_UP, ORDER_RGB});
+  for (const auto& [bpp, tolerance] : {std::pair(8, 85), {16, 7}, {24, 0}, {24, 0}}) {
+    ASSERT_EQ(TR_DecompressBitmap(path.c_str(), &from_file, bpp), SUCCESS);
+    ASSERT_EQ(TR_DecompressBitmapMemory(file.data(), &from_memory, bpp, static_cast<LONG>(file.size())),
+              SUCCESS);
+    EXPECT_EQ(std::pair(from_file.BitsPerPixel, int{from_memory.InfoHeader.biBitCount}), std::pair(bpp, bpp));
+    EXPECT_TRUE(SamePicture(PictureOf(from_file), Shown(file), tolerance));
+    EXPECT_TRUE(SamePicture(PictureOf(from_memory), PictureOf(from_file)));
+  }
+  EXPECT_EQ(std::pair(from_memory.DisplayRect.top, from_memory.DisplayRect.right),
+            std::pair(LONG{17}, LONG{12}));
+  EXPECT_EQ(TR_DecompressBitmap(path.c_str(), &from_file, 32), ERR_BAD_BPP);
+  EXPECT_EQ(TR_DecompressBitmapMemory(file.data(), &from_memory, 24, static_cast<LONG>(file.size() - 20)),
+            ERR_CODEC_EOF);
+  EXPECT_FALSE(from_memory.Flags & BMF_ALLOCATED);
+}
+
+}  // namespace
+}  // namespace truv::test

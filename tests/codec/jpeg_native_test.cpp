@@ -1,0 +1,133 @@
+// The JPEG codec against other programs, and what only its insides can show.
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "codec/jpeg/dct.h"
+#include "codec/row_delivery.h"
+#include "tests/codec/jpeg_support.h"
+#include "tests/support/tools.h"
+
+namespace truv::test {
+namespace {
+
+// Runs a filter from one file's bytes to another's.
+Bytes Through(const std::string& command, const Bytes& input) {
+  const std::string in = TempPath("tool.in"), out = TempPath("tool.out");
+  WriteWholeFile(in, input);
+  EXPECT_TRUE(RunTool("(" + command + ") <" + in + " >" + out));
+  return ReadWholeFile(out);
+}
+
+Bytes Ppm(const Picture& picture) {
+  Bytes file = Text("P6 " + std::to_string(picture.width) + " " + std::to_string(picture.height) + " 255\n");
+  for (const COLORREF pixel : picture.pixels)
+    file.insert(file.end(), {GetRValue(pixel), GetGValue(pixel), GetBValue(pixel)});
+  return file;
+}
+
+// It fails on a warning too.
+Picture Djpeg(const Bytes& file) { return Shown(Through("djpeg -nosmooth -bmp", file)); }
+
+TEST(JpegTools, WeDecodeWhatCjpegWrites) {
+  for (const std::string options : {"-sample 1x1", "-sample 2x1", "-sample 2x2 -optimize", "-sample 4x1",
+                                    "-sample 1x2", "-grayscale", "-grayscale -sample 2x2", "-restart 1",
+                                    "-restart 1B -quality 100", "-restart 5B -quality 10 -baseline"}) {
+    for (const auto& [width, height] : {std::pair(1, 1), {7, 17}, {32, 16}, {331, 250}}) {
+      const Bytes file = Through("cjpeg " + options, Ppm(Photograph(width, height)));
+      const Picture ours = Shown(file), theirs = Djpeg(file);
+      EXPECT_TRUE(SamePicture(ours, theirs, 5)) << options << ", width " << width;
+      EXPECT_LT(MeanDifference(ours, theirs), 1.5) << options << ", width " << width;
+    }
+  }
+}
+
+// Noise at the finest steps has the longest codes and many stuffed bytes, and fills every buffer.
+TEST(JpegTools, DenseDataCrossesBufferBoundariesBothWays) {
+  std::minstd_rand random(1);
+  const Picture noise = Draw(300, 200, [&](int, int) { return random() & 0xFFFFFF; });
+  for (const Bytes& file :
+       {Through("cjpeg -quality 100 -sample 1x1", Ppm(noise)), Compress(noise, CMP_JFIF_1X1, 1)}) {
+    EXPECT_GT(file.size(), 100'000u);
+    EXPECT_TRUE(SamePicture(Shown(file), Djpeg(file), 5));
+    EXPECT_LT(MeanDifference(Shown(file), noise), 1.5);
+  }
+}
+
+TEST(JpegTools, WeRefuseWhatWeCannotDecode) {
+  for (const std::string command :
+       {"cjpeg -progressive", "cjpeg -arithmetic", "cjpeg -rgb", "convert - -colorspace CMYK jpg:-"}) {
+    Bitmap bitmap;
+    EXPECT_EQ(Load(Through(command, Ppm(Photograph(20, 20))), bitmap), ERR_UNKNOWN_FORMAT) << command;
+  }
+}
+
+TEST(JpegTools, DjpegFindsOurFilesAsGoodAsCjpegs) {
+  const Picture picture = Photograph(101, 75);
+  Bitmap gray = GrayBitmap(picture);
+  const std::tuple<std::string, Picture, Bytes> cases[] = {
+      {"-sample 1x1", picture, Compress(picture, CMP_JFIF_1X1, 25)},
+      {"-sample 2x1", picture, Compress(picture, CMP_JFIF_2X1, 25)},
+      {"-sample 2x2", picture, Compress(picture, CMP_JFIF_2X2, 25)},
+      {"-grayscale", PictureOf(gray), Compress(GrayBitmap(picture), CMP_JFIF_1X1, 25).bytes}};
+  for (const auto& [options, source, ours] : cases) {
+    const Bytes theirs = Through("cjpeg -quality 75 " + options, Ppm(source));
+    EXPECT_LT(MeanDifference(Djpeg(ours), source), MeanDifference(Djpeg(theirs), source) * 1.05) << options;
+    EXPECT_LT(ours.size(), theirs.size() * 1.05) << options;
+  }
+}
+
+TEST(JpegTools, AnInterlacedGifIsCompressedInPictureOrder) {
+  const std::string path = TempPath("interlaced");
+  WriteWholeFile(path, Through("convert - -interlace GIF gif:-", Ppm(Gradient(30, 40))));
+  ASSERT_EQ(TR_CompressGIF(path.c_str(), path.c_str(), CMP_JFIF_1X1, 2, 0), SUCCESS);
+  EXPECT_LT(MeanDifference(Djpeg(ReadWholeFile(path)), Gradient(30, 40)), 3);
+}
+
+// The weight of sample `x` in frequency `u` of the exact transform (T.81 A.3.3), places counted row by row.
+double Basis(int u, int x) {
+  const auto along = [](int k, int n) {
+    return std::cos((2 * n + 1) * k * std::numbers::pi / 16) * (k ? 0.5 : std::sqrt(0.125));
+  };
+  return along(u / 8, x / 8) * along(u % 8, x % 8);
+}
+
+// The blocks of pure black and white that give each coefficient its greatest size must not overflow.
+TEST(JpegTransforms, StayCloseToTheExactOnesOnExtremeBlocks) {
+  jpeg::QuantTable steps;
+  steps.fill(1);
+  const jpeg::Block reciprocals = jpeg::MakeReciprocals(steps);
+  for (int pattern = 0; pattern < 128; ++pattern) {
+    jpeg::Block samples, coefficients, scaled, back;
+    for (int x = 0; x < 64; ++x) samples[x] = ((Basis(pattern / 2, x) > 0) == pattern % 2 ? 127 : -128) * 128;
+    jpeg::ForwardDct8x8(samples.data(), 8, reciprocals, coefficients);
+    for (const jpeg::Dequantizer by : jpeg::MakeDequantizers(steps)) {
+      double exact = 0;
+      for (int x = 0; x < 64; ++x) exact += samples[x] / 128 * Basis(by.place, x);
+      ASSERT_NEAR(coefficients[by.place], exact, 2) << pattern;
+      scaled[by.place] = jpeg::Dequantize(std::lround(exact), by);
+    }
+    jpeg::InverseDct8x8(scaled, back.data(), 8);
+    for (int x = 0; x < 64; ++x) ASSERT_NEAR(back[x] / 256.0, samples[x] / 128, 2) << pattern;
+  }
+}
+
+TEST(JpegTransforms, RoundAsStoredPicturesExpect) {
+  jpeg::Block samples;
+  jpeg::InverseDct8x8({0, 100}, samples.data(), 8);
+  EXPECT_EQ(std::vector(samples.end() - 8, samples.end()),
+            (std::vector<int16_t>{800, 680, 448, 160, -160, -448, -680, -800}));
+}
+
+// No call can bring this first state back.
+TEST(JpegDecompress, WithoutACallbackLineSettingRowsComeAsTheyAreDecoded) {
+  const ScopedValue unset(g_callback_lines, 0);
+  const Bytes file = Compress(Gradient(8, 40), CMP_JFIF_2X2, 10);
+  EXPECT_EQ(Decompress(file, 8, 40).batches, (std::vector{16, 16, 8}));
+  EXPECT_EQ(Decompress(file, 8, 20).batches, (std::vector{8, 8, 4}));
+  EXPECT_EQ(Decompress(file, 8, 41).batches, std::vector(41, 1));
+}
+
+}  // namespace
+}  // namespace truv::test

@@ -1,0 +1,121 @@
+// Compressing to memory and recording a decompression, for the tests of the JPEG codec.
+
+#pragma once
+
+#include "tests/support/pictures.h"
+
+namespace truv::test {
+
+inline Bytes Slice(const Bytes& bytes, size_t first, size_t count) {
+  first = std::min(first, bytes.size());
+  return {bytes.begin() + first, bytes.begin() + std::min(first + count, bytes.size())};
+}
+
+inline Bytes Join(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+inline Bytes Text(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Where a JFIF file has the segment with this marker.
+inline size_t FindSegment(const Bytes& file, int marker) {
+  size_t at = 2;
+  while (file.at(at + 1) != marker) at += 2 + file.at(at + 2) * 256 + file.at(at + 3);
+  return at;
+}
+
+inline Bitmap GrayBitmap(const Picture& picture) {
+  Bitmap bitmap = MakeBitmap(picture, {24, VIEW_TOP_DOWN});
+  EXPECT_EQ(TR_GrayScaleBitmap(&bitmap), SUCCESS);
+  return bitmap;
+}
+
+// Colours that change slowly enough to survive any sampling, and differ from top to bottom.
+inline Picture Gradient(int width, int height) {
+  return Draw(width, height, [](int x, int y) { return RGB(20 + 2 * x, 230 - 3 * y, 60 + x + y); });
+}
+
+struct Output {
+  Bytes bytes;
+  std::vector<UINT> blocks;
+  Bytes buffer = Bytes(100);
+  int answer = SUCCESS;
+};
+
+inline int WINAPI Collect(BitmapHandle*, void* buffer, UINT count, void* user) {
+  Output& output = *static_cast<Output*>(user);
+  output.bytes.insert(output.bytes.end(), static_cast<BYTE*>(buffer), static_cast<BYTE*>(buffer) + count);
+  output.blocks.push_back(count);
+  return output.answer;
+}
+
+inline int Start(BitmapHandle& bitmap, Output& output, int type, int quality, int rows_per_call = 16) {
+  return TR_StartCompressBuffer(&bitmap, Collect, rows_per_call * bitmap.Width * (bitmap.BitsPerPixel / 8),
+                                static_cast<UINT>(output.buffer.size()), output.buffer.data(), type, quality,
+                                &output);
+}
+
+// The stored rows, through the three buffer calls.
+inline Output Compress(Bitmap&& bitmap, int type, int quality, int rows_per_call = 16) {
+  Output output;
+  EXPECT_EQ(Start(bitmap, output, type, quality, rows_per_call), SUCCESS);
+  for (int first = 0; first < bitmap.Height; first += rows_per_call) {
+    Bytes rows;
+    for (int y = first; y < std::min(first + rows_per_call, bitmap.Height); ++y)
+      rows = Join({rows, RowOf(bitmap, y)});
+    EXPECT_EQ(TR_CompressBuffer(rows.data()), SUCCESS);
+  }
+  EXPECT_EQ(TR_EndCompressBuffer(), SUCCESS);
+  return output;
+}
+
+inline Bytes Compress(const Picture& picture, int type, int quality) {
+  return Compress(MakeBitmap(picture, {24, VIEW_TOP_DOWN}), type, quality).bytes;
+}
+
+inline int Load(const Bytes& file, Bitmap& bitmap, int bpp = 0) {
+  return TR_LoadBitmapMemory(file.data(), &bitmap, bpp, ORDER_ANY, static_cast<LONG>(file.size()));
+}
+
+inline Picture Shown(const Bytes& file) {
+  Bitmap bitmap;
+  EXPECT_EQ(Load(file, bitmap), SUCCESS);
+  return bitmap.Flags & BMF_ALLOCATED ? PictureOf(bitmap) : Picture{};
+}
+
+struct Decoded {
+  Bitmap bitmap;
+  size_t stride = 0;
+  std::vector<Bytes> rows;
+  std::vector<int> batches;
+  int result = 0;
+};
+
+struct DecodeOptions {
+  int bpp = 24;
+  int order = ORDER_RGB;
+  int align = 0;
+};
+
+inline int WINAPI RecordRows(BitmapHandle*, void* rows, int count, void* user) {
+  Decoded& decoded = *static_cast<Decoded*>(user);
+  decoded.batches.push_back(count);
+  for (auto* row = static_cast<BYTE*>(rows); count-- > 0; row += decoded.stride)
+    decoded.rows.emplace_back(row, row + decoded.stride);
+  return SUCCESS;
+}
+
+inline Decoded Decompress(const Bytes& file, int width, int height, DecodeOptions options = {}) {
+  Decoded decoded;
+  TR_InitBitmap(&decoded.bitmap, width, height, options.bpp);
+  decoded.bitmap.Order = options.order;
+  const int unit = std::max(options.align, 1);
+  decoded.stride = (width * (options.bpp <= 8 ? 1 : options.bpp == 32 ? 4 : 3) + unit - 1) / unit * unit;
+  decoded.result = TR_DecompressMemory(file.data(), &decoded.bitmap, RecordRows, options.bpp, &decoded,
+                                       options.align, static_cast<LONG>(file.size()));
+  return decoded;
+}
+
+}  // namespace truv::test
