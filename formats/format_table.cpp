@@ -21,7 +21,14 @@ constexpr Format kFormats[] = {
     {GetGifFileInfo, ReadGifFile, SaveGifFile, {FMT_GIF}},
     {GetPngFileInfo, ReadPngFile, SavePngFile, {FMT_PNG}},
     {GetLosslessFileInfo},
+    {GetPsdFileInfo, ReadPsdFile, SavePsdFile, {FMT_PSD}},
     {GetJpegFileInfo, ReadCodecFile, SaveCodecFile, {FMT_JFIF, FMT_JFIF_2X2, FMT_JFIF_2X1}},
+    {GetMacFileInfo, ReadMacFile, SaveMacFile, {FMT_MAC}},
+    {GetImgFileInfo, ReadImgFile, SaveImgFile, {FMT_IMG}},
+    {GetMspFileInfo, ReadMspFile, SaveMspFile, {FMT_MSP}},
+    {GetWpgFileInfo, ReadWpgFile, SaveWpgFile, {FMT_WPG}},
+    {GetRasFileInfo, ReadRasFile, SaveRasFile, {FMT_RAS}},
+    {GetPctFileInfo, ReadPctFile, SavePctFile, {FMT_PCT}},
 };
 
 }  // namespace

@@ -20,6 +20,22 @@ Writer SaveGifFile;
 
 Probe GetLosslessFileInfo;
 
+Probe GetImgFileInfo;
+Reader ReadImgFile;
+Writer SaveImgFile;
+
+Probe GetMacFileInfo;
+Reader ReadMacFile;
+Writer SaveMacFile;
+
+Probe GetMspFileInfo;
+Reader ReadMspFile;
+Writer SaveMspFile;
+
+Probe GetPctFileInfo;
+Reader ReadPctFile;
+Writer SavePctFile;
+
 Probe GetPcxFileInfo;
 Reader ReadPcxFile;
 Writer SavePcxFile;
@@ -27,6 +43,14 @@ Writer SavePcxFile;
 Probe GetPngFileInfo;
 Reader ReadPngFile;
 Writer SavePngFile;
+
+Probe GetPsdFileInfo;
+Reader ReadPsdFile;
+Writer SavePsdFile;
+
+Probe GetRasFileInfo;
+Reader ReadRasFile;
+Writer SaveRasFile;
 
 Probe GetTgaFileInfo;
 Reader ReadTgaFile;
@@ -45,6 +69,13 @@ Writer SaveCodecFile;
 
 // Compresses a file as its rows are read. Returns nothing for a conversion that it does not handle.
 std::optional<int> ConvertFileDirect(const char* source, const char* target, int format, int quality);
+
+Probe GetWpgFileInfo;
+Reader ReadWpgFile;
+Writer SaveWpgFile;
+
+// Unless `bitmap` has the size of a MacPaint page, points it at a `copy` that has. The caller frees the copy.
+int FitToMacPaintPage(BitmapHandle*& bitmap, BitmapHandle& copy);
 
 struct Format {
   Probe* probe;

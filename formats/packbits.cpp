@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/runs.h"
+
 namespace truv {
 
 UnpackedRow UnpackBits(ByteReader& in, std::span<uint8_t> row, Header128 header128, int64_t limit) {
@@ -26,6 +28,20 @@ UnpackedRow UnpackBits(ByteReader& in, std::span<uint8_t> row, Header128 header1
     result = {result.filled + count, count < length};
   }
   return result;
+}
+
+std::span<const uint8_t> PackBits(std::span<const uint8_t> row, uint8_t* packed, size_t shortest_run) {
+  uint8_t* out = packed;
+  const auto put_literals = [&](std::span<const uint8_t> bytes) {
+    *out++ = static_cast<uint8_t>(bytes.size() - 1);
+    out = std::ranges::copy(bytes, out).out;
+  };
+  EncodeRuns(row, {shortest_run, kLongestPackedRecord, kLongestPackedRecord}, put_literals,
+             [&](size_t length, uint8_t value) {
+               *out++ = static_cast<uint8_t>(257 - length);
+               *out++ = value;
+             });
+  return {packed, out};
 }
 
 }  // namespace truv

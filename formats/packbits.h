@@ -19,4 +19,13 @@ struct UnpackedRow {
 UnpackedRow UnpackBits(ByteReader& in, std::span<uint8_t> row, Header128 header128,
                        int64_t limit = kMaxBytes);
 
+inline constexpr size_t kLongestPackedRecord = 127;  // of those that PackBits makes, in bytes of the row
+
+// Codes a row into `packed`, and returns the part of that which it used. Fewer equal bytes than
+// `shortest_run` stay literals.
+std::span<const uint8_t> PackBits(std::span<const uint8_t> row, uint8_t* packed, size_t shortest_run = 3);
+
+// The room that a row may need, unless runs of two are coded.
+constexpr size_t MaxPackedSize(size_t row_size) { return row_size + row_size / kLongestPackedRecord + 1; }
+
 }  // namespace truv

@@ -1,7 +1,8 @@
-// Rows that a file stores plane by plane. The planes of a row lie `stride` bytes apart.
+// Rows and palettes that a file stores plane by plane. The planes of a row lie `stride` bytes apart.
 
 #pragma once
 
+#include "formats/byte_writer.h"
 #include "kernel/pixel.h"
 
 namespace truv {
@@ -35,6 +36,24 @@ inline void MergeBitPlanes(const uint8_t* planes, ptrdiff_t stride, uint8_t* pix
     for (int k = 0; k < 4; ++k) eight |= spread(planes[k * stride + i]) << k;
     for (int n = 0; n < 4; ++n) pixels[4 * i + n] = static_cast<uint8_t>(eight >> (24 - 8 * n));
   }
+}
+
+inline constexpr BYTE RGBQUAD::*kColorPlanes[] = {&RGBQUAD::rgbRed, &RGBQUAD::rgbGreen, &RGBQUAD::rgbBlue};
+
+// Reads the first of `count` colours that are stored as all their reds, then greens, then blues.
+inline int ReadColorPlanes(ByteReader& in, std::span<RGBQUAD> colors, int count) {
+  for (const auto plane : kColorPlanes) {
+    for (RGBQUAD& color : colors) color.*plane = ReadByte(in);
+    Skip(in, count - std::ssize(colors));
+  }
+  return in.status;
+}
+
+inline int WriteColorPlanes(ByteWriter& out, std::span<const RGBQUAD> colors) {
+  for (const auto plane : kColorPlanes) {
+    for (const RGBQUAD& color : colors) WriteByte(out, color.*plane);
+  }
+  return out.status;
 }
 
 }  // namespace truv

@@ -77,6 +77,8 @@ int WINAPI TR_SaveFile(const char* name, BitmapHandle* bitmap, int format, int b
 
 int WINAPI TR_SaveBitmap(const char* name, BitmapHandle* bitmap, int format, int bpp, int quality) {
   if (!IsAllocated(bitmap)) return ERR_NOT_ALLOCATED;
+  ScratchBitmap page;
+  if (format == FMT_MAC) TRY(FitToMacPaintPage(bitmap, page.bitmap));
   const bool optimized = bpp == 0 || bpp == bitmap->BitsPerPixel || bpp > 4;
   return TR_SaveFile(name, bitmap, format, bpp, quality,
                      optimized ? SVF_OPTIMIZED_PALETTE : SVF_FIXED_PALETTE, nullptr, nullptr);

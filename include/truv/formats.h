@@ -51,6 +51,57 @@ TR_API int WINAPI TR_SaveGIFBitmap(const char* name, BitmapHandle* bitmap, int b
 // Transparent colours, gamma and the other ancillary chunks are passed over. Damaged data, and a lack of
 // memory inside the decoder, are ERR_UNKNOWN_FORMAT. Up to 8 bits, a saved file has a palette.
 
+// ---- Photoshop ----
+// Has no functions of its own. Reads the merged image of bitmap, grey, indexed and three-channel RGB files
+// of up to 8 bits a channel. Saving asks a SaveRowCallback for every row once per channel, and takes rows of
+// up to 65,023 bytes a channel. Here and in the formats below but PICT, a load ends with 0 at a row whose
+// run-length records do not end with it.
+
+// ---- Sun raster ----
+// Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain. Without a
+// colour map the pixels are greys, 0 for black even at 1 bit. A 32-bit pixel has its spare byte last.
+TR_API int WINAPI TR_LoadRASFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
+                                 void* user);
+TR_API int WINAPI TR_LoadRASBitmap(const char* name, BitmapHandle* bitmap);
+TR_API int WINAPI TR_SaveRASBitmap(const char* name, BitmapHandle* bitmap, int bpp);
+
+// ---- PICT ----
+// Reads a version 2 picture that is one packed pixel map of 1, 4, 8, 24 or 32 bits, as large as its frame;
+// nothing is drawn. Saves up to 32,767 pixels each way, but at 24 bits up to 8,191 across.
+TR_API int WINAPI TR_LoadPCTFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
+                                 void* user);
+TR_API int WINAPI TR_LoadPCTBitmap(const char* name, BitmapHandle* bitmap);
+TR_API int WINAPI TR_SavePCTBitmap(const char* name, BitmapHandle* bitmap, int bpp);
+
+// ---- WPG ----
+// Reads the first bitmap of a version 1 file, at 1 (always black and white), 4 or 8 bits.
+TR_API int WINAPI TR_LoadWPGFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
+                                 void* user);
+TR_API int WINAPI TR_LoadWPGBitmap(const char* name, BitmapHandle* bitmap);
+TR_API int WINAPI TR_SaveWPGBitmap(const char* name, BitmapHandle* bitmap, int bpp);
+
+// ---- Microsoft Paint ----
+// Black and white. Reads both versions, and saves version 2 at 1 bit.
+TR_API int WINAPI TR_LoadMSPFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
+                                 void* user);
+TR_API int WINAPI TR_LoadMSPBitmap(const char* name, BitmapHandle* bitmap);
+TR_API int WINAPI TR_SaveMSPBitmap(const char* name, BitmapHandle* bitmap);
+
+// ---- GEM IMG ----
+// Reads one plane, 0 for black, or four planes in a palette of their own. Saves at 1 bit.
+TR_API int WINAPI TR_LoadIMGFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
+                                 void* user);
+TR_API int WINAPI TR_LoadIMGBitmap(const char* name, BitmapHandle* bitmap);
+TR_API int WINAPI TR_SaveIMGBitmap(const char* name, BitmapHandle* bitmap);
+
+// ---- MacPaint ----
+// Black and white, 576 x 720. Reads files with or without a MacBinary header, and saves at 1 bit with one.
+// A bitmap of another size is saved stretched; with a SaveRowCallback it is ERR_BAD_SIZE.
+TR_API int WINAPI TR_LoadMACFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
+                                 void* user);
+TR_API int WINAPI TR_LoadMACBitmap(const char* name, BitmapHandle* bitmap);
+TR_API int WINAPI TR_SaveMACBitmap(const char* name, BitmapHandle* bitmap);
+
 // ---- Targa ----
 // Reads colour-mapped, grey and true-colour files, plain or run-length coded; grey with alpha is
 // ERR_UNSUPPORTED_TYPE. Having no signature, a file is identified only up to a width of 64,000, 32,000,

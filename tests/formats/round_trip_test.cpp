@@ -19,8 +19,13 @@ const Case kCases[] = {
     {"BmpOs2", FMT_BMP_OS2, FMT_BMP_OS2, {1, 4, 8, 24}},
     {"BmpOs2Version2", FMT_BMP_OS2_2, FMT_BMP_OS2_2, {1, 4, 8, 24}},
     {"Gif", FMT_GIF, FMT_GIF, {8}},
+    {"Img", FMT_IMG, FMT_IMG, {1}},
+    {"Msp", FMT_MSP, FMT_MSP, {1}},
+    {"Pct", FMT_PCT, FMT_PCT, {1, 4, 8, 24}},
     {"Pcx", FMT_PCX, FMT_PCX, {1, 4, 8, 24}},
     {"Png", FMT_PNG, FMT_PNG, {1, 4, 8, 24}},
+    {"Psd", FMT_PSD, FMT_PSD, {1, 8, 24}},
+    {"Ras", FMT_RAS, FMT_RAS, {1, 4, 8, 24, 32}},
     {"Tga", FMT_TGA, FMT_TGA, {8, 16, 24, 32}},
     {"Tiff", FMT_TIFF, FMT_TIFF, {1, 4, 8, 16, 24}},
     {"TiffCcitt", FMT_TIFF_CCITT, FMT_TIFF, {1}},
@@ -28,6 +33,7 @@ const Case kCases[] = {
     {"TiffG32D", FMT_TIFF_G3_2D, FMT_TIFF, {1}},
     {"TiffG4", FMT_TIFF_G4, FMT_TIFF, {1}},
     {"TiffLzw", FMT_TIFF_LZW, FMT_TIFF, {1, 4, 8, 16, 24}},
+    {"Wpg", FMT_WPG, FMT_WPG, {1, 4, 8}},
 };
 
 using RoundTrip = testing::TestWithParam<Case>;

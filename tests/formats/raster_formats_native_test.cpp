@@ -1,0 +1,72 @@
+// PNG, Photoshop, Sun raster, PICT, WPG, GEM IMG and MacPaint against ImageMagick and netpbm.
+
+#include "tests/support/files.h"
+#include "tests/support/tools.h"
+
+namespace truv::test {
+namespace {
+
+struct Exchange {
+  int format;
+  std::vector<int> depths;
+  const char* command;  // from the file $in to the standard output
+  int width = 301;
+  int height = 19;
+};
+
+Bitmap Sample(const Exchange& exchange, int bpp) {
+  const int width = exchange.width, height = exchange.height;
+  return bpp == 1 ? MakeBitmap(TextPage(width, height), {1}) : RandomBitmap(width, height, {bpp});
+}
+
+testing::AssertionResult Convert(const Exchange& exchange, const std::string& in, const std::string& out) {
+  return RunTool("in=" + in + "; (" + exchange.command + ") >" + out);
+}
+
+// Our GEM IMG files have 0 for black, and netpbm's for white.
+TEST(RasterFormatsAndTools, TheyReadOurs) {
+  const Exchange cases[] = {
+      {FMT_PNG, {1, 4, 8, 24}, "pngtopam $in"},
+      {FMT_PSD, {1, 24}, "convert psd:$in -strip ppm:-"},
+      {FMT_RAS, {1, 8, 24}, "rasttopnm $in"},
+      {FMT_PCT, {8, 24}, "convert pict:$in -strip ppm:-"},
+      {FMT_WPG, {1, 4, 8}, "convert wpg:$in -strip ppm:-"},
+      {FMT_IMG, {1}, "gemtopnm $in | pnminvert"},
+      {FMT_MAC, {1}, "macptopbm $in", 576, 720},
+  };
+  const std::string ours = TempPath("ours"), theirs = TempPath("theirs.pnm");
+  for (const Exchange& c : cases) {
+    for (const int bpp : c.depths) {
+      Bitmap bitmap = Sample(c, bpp);
+      WriteWholeFile(ours, Save(bitmap, c.format));
+      EXPECT_TRUE(Convert(c, ours, theirs));
+      EXPECT_TRUE(SamePicture(ReadWithImageMagick(theirs), PictureOf(bitmap))) << c.command << " at " << bpp;
+    }
+  }
+}
+
+TEST(RasterFormatsAndTools, WeReadTheirs) {
+  const Exchange cases[] = {
+      {FMT_PNG, {1, 4, 8, 24}, "pnmtopng -interlace $in"},
+      {FMT_PNG, {24}, "convert $in -interlace PNG png64:-", 3, 5},
+      {FMT_PSD, {8, 24}, "convert $in -compress RLE psd:$in.psd; cat $in.psd"},
+      {FMT_RAS, {8, 24}, "pnmtorast -standard $in"},
+      {FMT_RAS, {24}, "convert $in sun:-"},
+      {FMT_PCT, {24}, "convert $in pict:$in.pct; cat $in.pct"},
+      {FMT_PCT, {24}, "convert $in pict:$in.pct; cat $in.pct", 70},
+      {FMT_PCT, {8}, "ppmtopict $in"},
+      {FMT_IMG, {1}, "ppmtopgm $in | pgmtopbm -threshold | pnminvert | pbmtogem"},
+  };
+  const std::string ppm = TempPath("picture.ppm"), theirs = TempPath("theirs");
+  for (const Exchange& c : cases) {
+    for (const int bpp : c.depths) {
+      Bitmap bitmap = Sample(c, bpp);
+      WritePpm(ppm, PictureOf(bitmap));
+      EXPECT_TRUE(Convert(c, ppm, theirs));
+      EXPECT_TRUE(SamePicture(LoadPicture(theirs), PictureOf(bitmap))) << c.command << " at " << bpp;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace truv::test
