@@ -59,20 +59,16 @@ class WindowDC {
 class SelectedPalette {
  public:
   SelectedPalette(HDC dc, HPALETTE palette, bool background = false)
-      : dc_(dc),
-        previous_(palette ? SelectPalette(dc, palette, background) : nullptr),
-        remapped_(previous_ ? RealizePalette(dc) : 0) {}
+      : dc_(dc), previous_(palette ? SelectPalette(dc, palette, background) : nullptr) {
+    if (previous_) RealizePalette(dc);
+  }
   ~SelectedPalette() {
     if (previous_) SelectPalette(dc_, previous_, TRUE);
   }
 
-  // How many entries realising it changed.
-  UINT remapped() const { return remapped_; }
-
  private:
   HDC dc_;
   HPALETTE previous_;
-  UINT remapped_;
   [[no_unique_address]] NoCopy no_copy_;
 };
 

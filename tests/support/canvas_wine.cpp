@@ -1,5 +1,7 @@
 #include "tests/support/canvas.h"
 
+#include <algorithm>
+
 namespace truv::test {
 
 Canvas::Canvas(int width, int height) : dc(CreateCompatibleDC(nullptr)) {
