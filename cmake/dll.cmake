@@ -1,4 +1,4 @@
-# truv.dll and its import library, libtruv.dll.a.
+# truv.dll, its import library libtruv.dll.a, and the package that `cmake --install` makes of them.
 
 add_library(truv SHARED $<TARGET_OBJECTS:truv_objects> resources/truv.rc)
 add_dependencies(truv fax_tables)
@@ -16,3 +16,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
             --output-lib $<TARGET_LINKER_FILE:truv> $<TARGET_OBJECTS:truv_objects>
     COMMAND_EXPAND_LISTS VERBATIM)
 endif()
+
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(truv-config-version.cmake COMPATIBILITY SameMajorVersion)
+install(TARGETS truv EXPORT truv INCLUDES DESTINATION include)
+install(DIRECTORY include/ DESTINATION include)
+install(EXPORT truv NAMESPACE truv:: FILE truv-config.cmake DESTINATION lib/cmake/truv)
+install(FILES ${PROJECT_BINARY_DIR}/truv-config-version.cmake DESTINATION lib/cmake/truv)
