@@ -21,6 +21,8 @@ constexpr Format kFormats[] = {
     {GetGifFileInfo, ReadGifFile, SaveGifFile, {FMT_GIF}},
     {GetPngFileInfo, ReadPngFile, SavePngFile, {FMT_PNG}},
     {GetLosslessFileInfo},
+    {GetWmfFileInfo, ReadWmfFile, SaveWmfFile, {FMT_WMF}},
+    {GetEpsFileInfo, ReadEpsFile, SaveEpsFile, {FMT_EPS}},
     {GetPsdFileInfo, ReadPsdFile, SavePsdFile, {FMT_PSD}},
     {GetJpegFileInfo, ReadCodecFile, SaveCodecFile, {FMT_JFIF, FMT_JFIF_2X2, FMT_JFIF_2X1}},
     {GetMacFileInfo, ReadMacFile, SaveMacFile, {FMT_MAC}},
@@ -29,6 +31,7 @@ constexpr Format kFormats[] = {
     {GetWpgFileInfo, ReadWpgFile, SaveWpgFile, {FMT_WPG}},
     {GetRasFileInfo, ReadRasFile, SaveRasFile, {FMT_RAS}},
     {GetPctFileInfo, ReadPctFile, SavePctFile, {FMT_PCT}},
+    {GetPhotoCdFileInfo, ReadPhotoCdFile},
 };
 
 }  // namespace

@@ -14,6 +14,10 @@ Probe GetBmpFileInfo;
 Reader ReadBmpFile;
 Writer SaveBmpFile;
 
+Probe GetEpsFileInfo;
+Reader ReadEpsFile;
+Writer SaveEpsFile;
+
 Probe GetGifFileInfo;
 Reader ReadGifFile;
 Writer SaveGifFile;
@@ -40,6 +44,9 @@ Probe GetPcxFileInfo;
 Reader ReadPcxFile;
 Writer SavePcxFile;
 
+Probe GetPhotoCdFileInfo;
+Reader ReadPhotoCdFile;
+
 Probe GetPngFileInfo;
 Reader ReadPngFile;
 Writer SavePngFile;
@@ -55,6 +62,10 @@ Writer SaveRasFile;
 Probe GetTgaFileInfo;
 Reader ReadTgaFile;
 Writer SaveTgaFile;
+
+Probe GetWmfFileInfo;
+Reader ReadWmfFile;
+Writer SaveWmfFile;
 
 Probe GetTiffFileInfo;  // also accepts FMT_TIFF_JPEG, which the reader refuses
 Reader ReadTiffFile;

@@ -25,6 +25,13 @@ constexpr Palette GrayRamp(int count) {
 }
 inline constexpr Palette kGrayRamp = GrayRamp(256);
 
+// The greys 0, 16, ..., 240, over and over: the low four bits of an index, taken as the high ones of a level.
+inline constexpr Palette kGraySteps = [] {
+  Palette steps;
+  for (int i = 0; i < 256; ++i) steps[i] = kGrayRamp[i % 16 * 16];
+  return steps;
+}();
+
 // The built-in palette of 1, 4 or 8 bits; for 0, the 256 greys.
 const Palette& FixedColors(int bpp);
 

@@ -4,6 +4,7 @@
 
 #include "codec/lossless_stream.h"
 #include "display/window/class.h"
+#include "formats/photo_cd.h"
 #include "formats/tiff/comments.h"
 
 namespace truv {
@@ -27,10 +28,12 @@ void StartUp(HINSTANCE module) {
   g_module = module;
   RegisterBitmapWindowClass(module);
   TR_Create1BitTable();
+  LoadPhotoCdLibrary();
 }
 
 void ShutDown() {
   TR_Free1BitTable();
+  FreePhotoCdLibrary();
   FreeAllComments();
   EndLosslessStreams();
   UnregisterBitmapWindowClass(g_module);

@@ -2,25 +2,14 @@
 
 #include <cstring>
 
+#include "kernel/module.h"
+
 namespace truv {
 namespace {
 
-constexpr char kManagerFile[] = "\\TWAIN_32.DLL";
+constexpr char kManagerFile[] = "TWAIN_32.DLL";
 constexpr uint16_t kProtocolMajor = 1, kProtocolMinor = 5;
 constexpr uint16_t kLanguage = 13, kCountry = 13;
-
-// By its full path, so that no file of that name in the current directory can take its place.
-HMODULE LoadManager() {
-  char path[MAX_PATH + sizeof kManagerFile];
-  const UINT length = GetWindowsDirectoryA(path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  std::memcpy(path + length, kManagerFile, sizeof kManagerFile);
-
-  const UINT error_mode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
-  const HMODULE module = LoadLibraryA(path);
-  SetErrorMode(error_mode);
-  return reinterpret_cast<UINT_PTR>(module) < HINSTANCE_ERROR ? nullptr : module;
-}
 
 TW_IDENTITY DescribeApplication(const TwainProps& props) {
   TW_IDENTITY identity = {.Version = {.Language = kLanguage, .Country = kCountry},
@@ -60,7 +49,7 @@ TwainSession::~TwainSession() {
 }
 
 int TwainOpenManager(TwainSession& session, HWND window, const TwainProps& props) {
-  session.module = LoadManager();
+  session.module = LoadModule(Folder::kWindows, kManagerFile);
   if (!session.module) return ERR_TWAIN_NOT_AVAILABLE;
   session.entry =
       reinterpret_cast<DsmEntry>(reinterpret_cast<void*>(GetProcAddress(session.module, "DSM_Entry")));

@@ -36,6 +36,46 @@ TR_API int WINAPI TR_LoadPCXFile(const char* name, BitmapHandle* bitmap, LoadRow
 TR_API int WINAPI TR_LoadPCXBitmap(const char* name, BitmapHandle* bitmap);
 TR_API int WINAPI TR_SavePCXBitmap(const char* name, BitmapHandle* bitmap, int bpp);
 
+// ---- Encapsulated PostScript ----
+// The PostScript is not run. A file is read if one statement or procedure holds an `image` or `colorimage`
+// operator with all its operands, and the samples follow in hexadecimal, top row first: grey at 1, 4 or 8
+// bits, RGB, or CMYK, whose four bytes arrive unconverted as 32-bit pixels. Of a DOS EPS file (FMT_EPS_TIFF)
+// the TIFF preview is read instead. Saves grey levels, 1.25 points to the pixel; `bpp` must come to 8.
+TR_API int WINAPI TR_LoadEPSFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
+                                 void* user);
+TR_API int WINAPI TR_LoadEPSBitmap(const char* name, BitmapHandle* bitmap);
+TR_API int WINAPI TR_SaveEPSBitmap(const char* name, BitmapHandle* bitmap, int bpp);
+
+// ---- Windows metafiles ----
+// GDI plays the file, without its escape records, on a white bitmap of 24 bits, VIEW_BOTTOM_UP and ORDER_BGR.
+// A placeable metafile is fitted to the screen. A standard one gets the size of its last window extent, with
+// the width rounded up to a multiple of 4, and is fitted only if a side exceeds 2,000. The screen is
+// `screen_width` x `screen_height` pixels or, if either is 0 and for TR_LoadFile, the real one.
+// ERR_BAD_SIZE for a file that states no size, ERR_READ for one shorter than it says, and ERR_NOT_SUPPORTED
+// under Win32s.
+TR_API int WINAPI TR_LoadWMFBitmap(const char* name, BitmapHandle* bitmap, int screen_width,
+                                   int screen_height);
+
+// Saves a standard metafile of one DIB, up to 32,767 pixels each way, with SVF_OPTIMIZED_PALETTE always.
+TR_API int WINAPI TR_SaveWMFBitmap(const char* name, BitmapHandle* bitmap, int bpp);
+
+// ---- Photo CD ----
+// Is read by the Photo CD access library pcdlib32.dll, if that lies beside the program or this library, or in
+// the system or Windows folder, when this library is loaded. Without it such files are not identified, and
+// TR_LoadPCDFile and TR_GetPCDResolution return 0, as does a load that it breaks off. It opens files by
+// itself: TR_RedirectIO does not reach it, and it cannot read from memory or from an offset.
+TR_API int WINAPI TR_LoadPCDFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
+                                 void* user);
+TR_API int WINAPI TR_LoadPCDBitmap(const char* name, BitmapHandle* bitmap);
+
+// Chooses the size at which files are identified and loaded from now on, if they offer it: 96 x 64 doubled
+// `step` times, 0 to 5. Until then the access library chooses.
+TR_API int WINAPI TR_SetPCDResolution(int step);
+
+// Sets each of offered[0] to offered[5] to whether the file has that step. ERR_READ if it cannot be opened
+// or has none.
+TR_API int WINAPI TR_GetPCDResolution(const char* name, int* offered);
+
 // ---- GIF ----
 // Reads the first image, at 1, 4 or 8 bits by the size of its colour table. Unless they are resized, the
 // rows of an interlaced one arrive pass by pass with BMF_INTERLACED set (0, 8, ...; 4, 12, ...; 2, 6, ...;

@@ -106,6 +106,14 @@ int GetSystemMetrics(int metric) {
 HMODULE GetModuleHandleA(const char*) { return nullptr; }
 FARPROC GetProcAddress(HMODULE, const char*) { return nullptr; }
 
+// Nor is there a folder to load a library from.
+DWORD GetModuleFileNameA(HMODULE, char*, DWORD) { return 0; }
+UINT GetSystemDirectoryA(char*, UINT) { return 0; }
+UINT GetWindowsDirectoryA(char*, UINT) { return 0; }
+UINT SetErrorMode(UINT) { return 0; }
+HMODULE LoadLibraryA(const char*) { return nullptr; }
+BOOL FreeLibrary(HMODULE) { Misuse("FreeLibrary of a library that is not loaded"); }
+
 // Rounds halves away from zero, and answers -1 when there is no 32-bit result.
 int MulDiv(int value, int numerator, int denominator) {
   if (denominator == 0) return -1;

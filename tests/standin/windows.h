@@ -86,6 +86,18 @@ HMODULE GetModuleHandleA(const char* name);
 FARPROC GetProcAddress(HMODULE module, const char* name);
 int MulDiv(int value, int numerator, int denominator);
 
+// Other libraries
+
+#define HINSTANCE_ERROR 32
+#define SEM_NOOPENFILEERRORBOX 0x8000
+
+DWORD GetModuleFileNameA(HMODULE module, char* path, DWORD capacity);
+UINT GetSystemDirectoryA(char* folder, UINT capacity);
+UINT GetWindowsDirectoryA(char* folder, UINT capacity);
+UINT SetErrorMode(UINT mode);
+HMODULE LoadLibraryA(const char* path);
+BOOL FreeLibrary(HMODULE module);
+
 // Resources
 
 typedef struct StandinResource* HRSRC;
@@ -269,6 +281,23 @@ int StartPage(HDC handle);
 int EndPage(HDC handle);
 int EndDoc(HDC handle);
 int AbortDoc(HDC handle);
+
+// Metafiles
+
+#define MM_TEXT 1
+#define MM_ANISOTROPIC 8
+#define WHITENESS 0x00FF0062
+
+typedef struct StandinMetafile* HMETAFILE;
+
+HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* bytes);
+BOOL DeleteMetaFile(HMETAFILE handle);
+BOOL PlayMetaFile(HDC device, HMETAFILE handle);
+BOOL PatBlt(HDC handle, int x, int y, int width, int height, DWORD rop);
+int SetMapMode(HDC handle, int mode);
+BOOL SetWindowOrgEx(HDC handle, int x, int y, POINT* previous);
+BOOL SetWindowExtEx(HDC handle, int width, int height, void* previous);
+BOOL SetViewportExtEx(HDC handle, int width, int height, void* previous);
 
 #ifdef __cplusplus
 }
