@@ -63,7 +63,7 @@ int ReadStamp(ByteReader& in, StampShape shape, BitmapHandle& bitmap) {
     TRY(SetPalette(bitmap, colors.data()));
     RefreshColorTable(bitmap);
   }
-  TRY(TR_AllocateBitmap(&bitmap, STORAGE_MEMORY));
+  TRY(TR_AllocateBitmap(&bitmap, STORAGE_AUTO));
   const size_t row_bytes = PackedRowBytes(shape.width, shape.bpp);
   TRY(EditRows(bitmap, kNoProgress, [&](uint8_t* row, int) { ReadBytes(in, {row, row_bytes}); }));
   return in.status;

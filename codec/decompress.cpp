@@ -168,10 +168,10 @@ int DecompressInto(const char* name, BitmapHandle& bitmap) {
   return result;
 }
 
-int MakeBitmapFor(BitmapHandle& bitmap, const FileInfoRecord& info, int bpp, int order, int storage) {
+int MakeBitmapFor(BitmapHandle& bitmap, const FileInfoRecord& info, int bpp, int order) {
   TRY(TR_InitBitmap(&bitmap, info.Width, info.Height, bpp));
   bitmap.Order = order;
-  return TR_AllocateBitmap(&bitmap, storage);
+  return TR_AllocateBitmap(&bitmap, STORAGE_AUTO);
 }
 
 // ---- Into the load pipeline ----
@@ -280,7 +280,7 @@ int WINAPI TR_DecompressBitmap(const char* file, BitmapHandle* bitmap, int bpp) 
   if (IsAllocated(bitmap)) TR_FreeBitmap(bitmap);
   FileInfoRecord info;
   TRY(TR_FileInfo(file, &info));
-  TRY(MakeBitmapFor(*bitmap, info, bpp, ORDER_BGR, STORAGE_MEMORY));
+  TRY(MakeBitmapFor(*bitmap, info, bpp, ORDER_BGR));
   return DecompressInto(file, *bitmap);
 }
 
@@ -295,7 +295,7 @@ int WINAPI TR_DecompressBitmapMemory(const void* data, BitmapHandle* bitmap, int
   const bool fits =
       bitmap->Width == info.Width && bitmap->Height == info.Height && bitmap->BitsPerPixel == bpp;
   if (IsAllocated(bitmap) && !fits) TR_FreeBitmap(bitmap);
-  if (!IsAllocated(bitmap)) TRY(MakeBitmapFor(*bitmap, info, bpp, bitmap->Order, STORAGE_AUTO));
+  if (!IsAllocated(bitmap)) TRY(MakeBitmapFor(*bitmap, info, bpp, bitmap->Order));
   TR_AccessBitmap(bitmap);
   TRY(DecompressInto(kDummyName, *bitmap));
   bitmap->OriginX = bitmap->DisplayRect.left;

@@ -244,6 +244,8 @@ TEST(JpegDecompress, GraysGetTheRampOrTheFixedPalette) {
   }
 }
 
+int WINAPI Stop(BitmapHandle*, void*, int, void*) { return -777; }
+
 TEST(JpegDecompress, BatchesFollowTheCallbackLineSetting) {
   const struct {
     int type, quality, lines, height;
@@ -265,9 +267,8 @@ TEST(JpegDecompress, BatchesFollowTheCallbackLineSetting) {
                           static_cast<LONG>(file.size())),
             SUCCESS);
   EXPECT_EQ(loaded.batches, (std::vector{32, 32, 6}));
-  const DecodeRowCallback stop = [](BitmapHandle*, void*, int, void*) WINAPI { return -777; };
   EXPECT_EQ(
-      TR_DecompressMemory(file.data(), &loaded.bitmap, stop, 24, nullptr, 0, static_cast<LONG>(file.size())),
+      TR_DecompressMemory(file.data(), &loaded.bitmap, Stop, 24, nullptr, 0, static_cast<LONG>(file.size())),
       -777);
 }
 
