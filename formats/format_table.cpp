@@ -18,6 +18,7 @@ constexpr Format kFormats[] = {
     {GetTgaFileInfo, ReadTgaFile, SaveTgaFile, {FMT_TGA}},
     {GetBmpFileInfo, ReadBmpFile, SaveBmpFile, {FMT_BMP, FMT_BMP_OS2, FMT_BMP_OS2_2}},
     {GetPcxFileInfo, ReadPcxFile, SavePcxFile, {FMT_PCX}},
+    {GetCalsFileInfo, ReadCalsFile, SaveCalsFile, {FMT_CALS}},
     {GetGifFileInfo, ReadGifFile, SaveGifFile, {FMT_GIF}},
     {GetPngFileInfo, ReadPngFile, SavePngFile, {FMT_PNG}},
     {GetLosslessFileInfo},
@@ -31,7 +32,10 @@ constexpr Format kFormats[] = {
     {GetWpgFileInfo, ReadWpgFile, SaveWpgFile, {FMT_WPG}},
     {GetRasFileInfo, ReadRasFile, SaveRasFile, {FMT_RAS}},
     {GetPctFileInfo, ReadPctFile, SavePctFile, {FMT_PCT}},
+    {GetWfxFileInfo, ReadWfxFile, SaveWfxFile, {FMT_WFX_G3, FMT_WFX_G4}},
+    {GetIocaFileInfo, ReadIocaFile, SaveIocaFile, {FMT_ICA_G3_1D, FMT_ICA_G3_2D, FMT_ICA_G4}},
     {GetPhotoCdFileInfo, ReadPhotoCdFile},
+    {GetRawFaxFileInfo, ReadRawFaxFile, SaveRawFaxFile, {FMT_FAX_G3_1D, FMT_FAX_G3_2D, FMT_FAX_G4}},
 };
 
 }  // namespace

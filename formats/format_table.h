@@ -18,6 +18,10 @@ Probe GetEpsFileInfo;
 Reader ReadEpsFile;
 Writer SaveEpsFile;
 
+Probe GetCalsFileInfo;
+Reader ReadCalsFile;
+Writer SaveCalsFile;
+
 Probe GetGifFileInfo;
 Reader ReadGifFile;
 Writer SaveGifFile;
@@ -40,6 +44,10 @@ Probe GetPctFileInfo;
 Reader ReadPctFile;
 Writer SavePctFile;
 
+Probe GetIocaFileInfo;
+Reader ReadIocaFile;
+Writer SaveIocaFile;
+
 Probe GetPcxFileInfo;
 Reader ReadPcxFile;
 Writer SavePcxFile;
@@ -59,6 +67,10 @@ Probe GetRasFileInfo;
 Reader ReadRasFile;
 Writer SaveRasFile;
 
+Probe GetRawFaxFileInfo;
+Reader ReadRawFaxFile;
+Writer SaveRawFaxFile;
+
 Probe GetTgaFileInfo;
 Reader ReadTgaFile;
 Writer SaveTgaFile;
@@ -70,6 +82,10 @@ Writer SaveWmfFile;
 Probe GetTiffFileInfo;  // also accepts FMT_TIFF_JPEG, which the reader refuses
 Reader ReadTiffFile;
 Writer SaveTiffFile;
+
+Probe GetWfxFileInfo;
+Reader ReadWfxFile;
+Writer SaveWfxFile;
 
 // The JPEG codec, in codec/: the own format, JFIF and JPEG in TIFF.
 Probe GetCodecFileInfo;  // also accepts the 1-bit file

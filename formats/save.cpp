@@ -25,6 +25,7 @@ bool IsSavedInGray(const SaveRequest& request) {
 // bitmap will do as it is.
 int MakeCopyToSave(const SaveRequest& request, BitmapHandle& copy) {
   BitmapHandle& bitmap = *request.bitmap;
+  if (IsOneOf(request.format, {FMT_WFX_G3, FMT_WFX_G4})) return TR_NormalizeWFXBitmap(&bitmap, &copy);
   if (IsSavedInGray(request)) {
     TRY(TR_CopyBitmap(&copy, &bitmap));
     return TR_GrayScaleBitmap(&copy);
