@@ -16,8 +16,26 @@ typedef struct Format {
 } Format;
 
 static const Format kFormats[] = {
-    {"bmp", FMT_BMP, {1, 4, 8, 24}}, {"cmp", FMT_CMP, {24}},          {"gif", FMT_GIF, {8}},
-    {"jpg", FMT_JFIF_2X2, {24}},     {"pcx", FMT_PCX, {1, 4, 8, 24}}, {"tga", FMT_TGA, {8, 16, 24, 32}},
+    {"bmp", FMT_BMP, {1, 4, 8, 24}},
+    {"cal", FMT_CALS, {1}},
+    {"cmp", FMT_CMP, {24}},
+    {"eps", FMT_EPS, {8}},
+    {"gif", FMT_GIF, {8}},
+    {"ica", FMT_ICA_G4, {1}},
+    {"img", FMT_IMG, {1}},
+    {"jpg", FMT_JFIF_2X2, {24}},
+    {"mac", FMT_MAC, {1}},
+    {"msp", FMT_MSP, {1}},
+    {"pct", FMT_PCT, {1, 4, 8, 24}},
+    {"pcx", FMT_PCX, {1, 4, 8, 24}},
+    {"png", FMT_PNG, {1, 4, 8, 24}},
+    {"psd", FMT_PSD, {1, 8, 24}},
+    {"ras", FMT_RAS, {1, 4, 8, 24}},
+    {"tga", FMT_TGA, {8, 16, 24, 32}},
+    {"tif", FMT_TIFF_LZW, {1, 4, 8, 24}},
+    {"wfx", FMT_WFX_G4, {1}},
+    {"wmf", FMT_WMF, {8, 24}},
+    {"wpg", FMT_WPG, {1, 4, 8}},
 };
 #define FORMAT_COUNT (sizeof kFormats / sizeof *kFormats)
 
@@ -91,11 +109,8 @@ static int Convert(const char* in, const char* out) {
 // A sun going down over the sea.
 static COLORREF Sunset(int x, int y) {
   const int horizon = 150, depth = y - horizon, sun_x = x - 200, sun_y = y - 120;
-  if (depth < 0) {
-    return sun_x * sun_x + sun_y * sun_y < 45 * 45
-               ? RGB(255, 370 - y * 5 / 3 > 255 ? 255 : 370 - y * 5 / 3, 90)
-               : RGB(30 + y * 3 / 2, 40 + y * 2 / 3, 130 - y / 3 + x / 16);
-  }
+  if (depth < 0 && sun_x * sun_x + sun_y * sun_y < 45 * 45) return RGB(255, 370 - y * 5 / 3, 90);
+  if (depth < 0) return RGB(30 + y * 3 / 2, 40 + y * 2 / 3, 130 - y / 3 + x / 16);
   const int glitters = abs(sun_x) < 12 + (y * 37) % 29 + depth / 4 && y % 4 < 2;
   return glitters ? RGB(250 - depth, 170 - depth, 80) : RGB(100 - depth, 70 - depth / 2, 120 - depth / 2);
 }
@@ -126,6 +141,8 @@ static int SaveAndLoad(BitmapHandle* picture, const Format* format) {
   const int described = Describe(name);
   if (copy.BitsPerPixel == 1) {
     printf("  dithered to black and white\n");
+  } else if (copy.Flags & BMF_GRAY_PALETTE) {
+    printf("  in grey\n");
   } else {
     TR_AccessBitmap(picture);
     const double error = MeanError(picture, &copy);
