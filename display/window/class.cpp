@@ -172,6 +172,9 @@ LRESULT CALLBACK BitmapWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
   return result;
 }
 
+// Another copy of the library in the process may have registered the class first, and still need it.
+bool g_registered = false;
+
 }  // namespace
 
 void RegisterBitmapWindowClass(HINSTANCE module) {
@@ -182,9 +185,11 @@ void RegisterBitmapWindowClass(HINSTANCE module) {
                                  .hCursor = LoadCursorA(nullptr, IDC_ARROW),
                                  .hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)),
                                  .lpszClassName = TR_WINDOW_CLASS};
-  RegisterClassA(&description);
+  g_registered = RegisterClassA(&description) != 0;
 }
 
-void UnregisterBitmapWindowClass(HINSTANCE module) { UnregisterClassA(TR_WINDOW_CLASS, module); }
+void UnregisterBitmapWindowClass(HINSTANCE module) {
+  if (g_registered) UnregisterClassA(TR_WINDOW_CLASS, module);
+}
 
 }  // namespace truv
