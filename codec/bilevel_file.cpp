@@ -125,7 +125,7 @@ int WINAPI TR_DecompressBitmap1Bit(const char* name, BitmapHandle* bitmap) {
     return result == ERR_NO_MEMORY ? result : ERR_UNKNOWN_FORMAT;
   }
   if (info.BitsPerPixel != 1) return ERR_BAD_BPP;
-  if (info.Format == FMT_TIFF) return TR_LoadBitmap(name, bitmap, 1, ORDER_ANY);
+  if (info.Format == FMT_TIFF) return TR_LoadTIFBitmap(name, bitmap);
   if (info.Format != FMT_CMP) return 0;
 
   TRY(IsAllocated(bitmap) ? LoadIntoStorage(name, info, *bitmap)

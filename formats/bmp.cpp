@@ -109,8 +109,9 @@ void PutPixels(RunDecoder& runs, int count, NextByte next_byte) {
   uint8_t byte = 0;
   for (int i = 0; i < count; ++i) {
     if (runs.bpp == 8 || i % 2 == 0) byte = next_byte();
-    if (runs.x < runs.indexes.size())
+    if (runs.x < runs.indexes.size()) {
       runs.indexes[runs.x++] = runs.bpp == 8 ? byte : GetValue<4>(&byte, i % 2);
+    }
   }
 }
 

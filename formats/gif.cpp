@@ -231,7 +231,7 @@ void EncodePixels(ByteWriter& out, GifEncoder& lzw, std::span<const uint8_t> pix
 }
 
 void EndCodes(ByteWriter& out, GifEncoder& lzw) {
-  PutCode(out, lzw, lzw.current);
+  if (lzw.current >= 0) PutCode(out, lzw, lzw.current);
   PutCode(out, lzw, kEndCode);
   PutBits(out, lzw, 0, 7);  // completes the last byte
   WritePacket(out, lzw);
@@ -277,6 +277,7 @@ int ReadGifFile(ByteReader& in, RowSink& sink) {
   lzw->clear_code = 1 << pixel_bits;
   for (int i = 0; i < lzw->clear_code; ++i) lzw->strings[i] = LzwLiteral(i % ColorCount(image.bpp));
   ClearStrings(*lzw);
+  if (sink.request.bpp <= 8) sink.request.order = ORDER_RGB;  // indexes have no order to choose
   TRY(BeginRows(sink, image));
   return ReadRows(in, sink, *lzw, image);
 }
@@ -291,13 +292,15 @@ int SaveGifFile(const SaveRequest& request) {
   WriteHeader(out, source);
 
   PutClearCode(out, *lzw);
-  TRY(EncodeRows(source, VIEW_TOP_DOWN, [&](std::span<uint8_t> row) {
+  const int encoded = EncodeRows(source, VIEW_TOP_DOWN, [&](std::span<uint8_t> row) {
     EncodePixels(out, *lzw, row);
     return out.status;
-  }));
+  });
+  // Even a save that was stopped leaves a well-formed file, of the rows that it got.
   EndCodes(out, *lzw);
   WriteByte(out, kTrailer);
-  return Finish(out);
+  const int finished = Finish(out);
+  return encoded != SUCCESS ? encoded : finished;
 }
 
 }  // namespace truv

@@ -211,8 +211,9 @@ int MovePages(ByteWriter& out, ByteReader& existing, int64_t first, int64_t dist
   if (result == SUCCESS) return SUCCESS;
 
   std::ranges::copy(old_header, original.begin());
-  if (SeekTo(out.file, 0) == SUCCESS)
+  if (SeekTo(out.file, 0) == SUCCESS) {
     WriteAll(out.file, original.data(), static_cast<uint32_t>(original.size()));
+  }
   return result;
 }
 
@@ -265,8 +266,9 @@ int GetPcxFileInfo(ByteReader& in, FileInfoRecord& info) {
   if (ReadByte(in) != kManufacturer && !ReadPageTable(in).is_dcx) return ERR_UNKNOWN_FORMAT;
   TRY(DcxFindPage(in, page, info.PageNumber));
   TRY(ReadHeader(page, header));
-  if (header.version > kLatestVersion || header.version == 1 || header.version == 4)
+  if (header.version > kLatestVersion || header.version == 1 || header.version == 4) {
     return ERR_UNKNOWN_FORMAT;
+  }
   SetImageInfo(info, FMT_PCX, header.image.width, header.image.height, header.image.bpp);
   info.Order = ORDER_RGB;
   SetCompressionName(info, "Run Length");
@@ -306,8 +308,9 @@ int SavePcxFile(const SaveRequest& request) {
     } else {
       std::ranges::copy(row, planes.begin());
     }
-    for (int k = 0; k < plane_count; ++k)
+    for (int k = 0; k < plane_count; ++k) {
       EncodePcxLine(out, std::span(planes).subspan(k * line_bytes, line_bytes));
+    }
     return out.status;
   }));
   if (request.bpp == 8) {

@@ -29,8 +29,9 @@ int PlanConversion(RowSource& source, bool gray) {
   if (fixed && (bpp < from.bpp || !(bitmap.Flags & BMF_FIXED_PALETTE))) {
     return StartDither(source.dither, DitherSourceOf(bitmap), bitmap.Width, bitmap.DitherMethod, {bpp});
   }
-  if (to.bpp != from.bpp || (bpp > 8 && to.order != from.order))
+  if (to.bpp != from.bpp || (bpp > 8 && to.order != from.order)) {
     source.converter = MakeRowConverter(from, to);
+  }
   return SUCCESS;
 }
 
@@ -53,8 +54,9 @@ bool WantsAppend(const SaveRequest& request) {
 int BeginSaveRows(RowSource& source, const SaveRequest& request, const SaveTarget& target) {
   if (!request.bitmap || (!request.callback && !IsAllocated(request.bitmap))) return ERR_NOT_ALLOCATED;
   BitmapHandle& bitmap = *request.bitmap;
-  if (std::ranges::count(target.depths, request.bpp) == 0 || !IsBitmapDepth(bitmap.BitsPerPixel))
+  if (std::ranges::count(target.depths, request.bpp) == 0 || !IsBitmapDepth(bitmap.BitsPerPixel)) {
     return ERR_BAD_BPP;
+  }
   const auto [least, most] = std::minmax(bitmap.Width, bitmap.Height);
   if (least < 1 || most > target.max_size) return ERR_BAD_SIZE;
 

@@ -73,8 +73,9 @@ template <class PutLiterals, class PutRun>
 void EncodeRuns(std::span<const uint8_t> row, RunLimits limits, PutLiterals put_literals, PutRun put_run) {
   size_t pending = 0;  // where the literals start that have yet to be put
   const auto put_pending = [&](size_t end) {
-    for (; pending < end; pending += limits.most_literals)
+    for (; pending < end; pending += limits.most_literals) {
       put_literals(row.subspan(pending, std::min(limits.most_literals, end - pending)));
+    }
   };
   for (size_t start = 0, end; start < row.size(); start = end) {
     const size_t limit = std::min(start + limits.longest_run, row.size());

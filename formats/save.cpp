@@ -62,8 +62,9 @@ int WINAPI TR_SaveFile(const char* name, BitmapHandle* bitmap, int format, int b
   if (!bitmap || (!callback && !IsAllocated(bitmap))) return ERR_NOT_ALLOCATED;
   SaveRequest request = {name,    bitmap, format,   bpp ? bpp : bitmap->BitsPerPixel,
                          quality, flags,  callback, user};
-  if (IsOneOf(format, {FMT_TIFF_JPEG, FMT_TIFF_JPEG_2X2, FMT_TIFF_JPEG_2X1}) && request.bpp != 24)
+  if (IsOneOf(format, {FMT_TIFF_JPEG, FMT_TIFF_JPEG_2X2, FMT_TIFF_JPEG_2X1}) && request.bpp != 24) {
     return ERR_BAD_BPP;
+  }
   Writer* write = FindWriter(format);
   if (!write) return ERR_NOT_SUPPORTED;
   if (callback) return write(request);

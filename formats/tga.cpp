@@ -70,8 +70,9 @@ int ReadHeader(ByteReader& in, TgaHeader& header) {
 // Entries that no 8-bit index can reach are passed over.
 int ReadColorMap(ByteReader& in, const TgaHeader& header, ImageDescription& image) {
   const int entry_size = static_cast<int>(PackedRowBytes(1, header.map_bits));
-  if (!HasPalette(header) || entry_size < 2 || entry_size > 4 || header.map_first > 255)
+  if (!HasPalette(header) || entry_size < 2 || entry_size > 4 || header.map_first > 255) {
     return ERR_UNKNOWN_FORMAT;
+  }
   image.color_count = std::min(header.map_first + header.map_length, 256);
   const auto entries = std::span(image.colors).first(image.color_count).subspan(header.map_first);
   if (entry_size > 2) return ReadColors(in, entries, ORDER_BGR, entry_size - 3);

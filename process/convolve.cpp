@@ -104,8 +104,9 @@ using namespace truv;
 
 int WINAPI TR_SpatialFilterBitmap(BitmapHandle* bitmap, UINT_PTR filter) {
   if (!IsAllocated(bitmap)) return ERR_NOT_ALLOCATED;
-  if (filter > kLastFilterCode)
+  if (filter > kLastFilterCode) {
     return Convolve(*bitmap, *reinterpret_cast<const SpatialFilterKernel*>(filter));
+  }
   return filter < std::size(kBuiltInWeights) ? Convolve(*bitmap, BuiltInKernel(filter))
                                              : ERR_INVALID_PARAMETER;
 }

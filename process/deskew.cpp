@@ -90,8 +90,9 @@ int ScoreSlopes(BitmapHandle& bitmap, Scores& scores, ProgressRange range) {
   int rows_read = 0;
   return ForEachRow(static_cast<int>(units), range, [&](int pair) {
     const int y = kMaxRise + pair / kSlopes, slope = pair % kSlopes;
-    for (; rows_read <= y + kMaxRise; ++rows_read)
+    for (; rows_read <= y + kMaxRise; ++rows_read) {
       PutLightRow(light, rows_read, FetchRow(rows, rows_read), bitmap.Width);
+    }
     scores[slope] += Agreement(light, y, slope - kMaxRise);
     return rows.status;
   });

@@ -6,8 +6,6 @@ static_assert(sizeof(ProcessParams) == 24);
 
 namespace {
 
-constexpr UINT kOptimizedPalette = 0x02;
-
 int ChangeDepth(BitmapHandle* bitmap, int bpp, UINT flags) {
   if (bitmap) bitmap->DitherMethod = DITHER_BURKES;
   return TR_ColorResolution(bitmap, bpp, flags, nullptr, nullptr);
@@ -19,7 +17,7 @@ int RunWithParams(BitmapHandle* bitmap, UINT operation, const ProcessParams& par
     case PROC_SIZE: return TR_SizeBitmap(bitmap, params.Width, params.Height);
     case PROC_INTENSITY: return TR_ChangeBitmapIntensity(bitmap, params.Intensity);
     case PROC_COLORRES_FIXED: return ChangeDepth(bitmap, params.BitsPerPixel, CRF_FIXED_PALETTE);
-    default: return ChangeDepth(bitmap, params.BitsPerPixel, kOptimizedPalette);
+    default: return ChangeDepth(bitmap, params.BitsPerPixel, CRF_OPTIMIZED_PALETTE);
   }
 }
 

@@ -58,8 +58,9 @@ int PutStrip(const uint8_t* band, size_t stride, int rows, BitmapHandle& target,
   const int bytes = units * B::kUnitBytes;
   typename B::Tile tile;
   for (int x = 0; x < target.Height; ++x) {
-    if (x % B::kUnitPixels == 0)
+    if (x % B::kUnitPixels == 0) {
       TransposeColumn<Bpp>(band + x / B::kUnitPixels * B::kUnitBytes, stride, units, tile);
+    }
     const int y = downwards ? x : target.Height - 1 - x;
     const int written = TR_PutBitmapRowCol(&target, tile[x % B::kUnitPixels], y, column, bytes);
     if (written != bytes) return written < 0 ? written : ERR_WRITE;

@@ -47,8 +47,9 @@ void SampleRow(const BitmapHandle& source, Place at, Rotation by, uint8_t* out, 
                ValueAt value_at) {
   const uint32_t width = source.Width, height = source.Height;
   for (size_t x = 0; x < count; ++x) {
-    if (at.column.cell < width && at.row.cell < height)
+    if (at.column.cell < width && at.row.cell < height) {
       PutValue<Bpp>(out, x, value_at(at.column.cell, at.row.cell));
+    }
     Move(at.column, by.cosine);
     Move(at.row, by.sine);
   }

@@ -42,8 +42,8 @@ int WINAPI TR_AddBitmapNoise(BitmapHandle* bitmap, UINT range, UINT channel) {
   if (range > kFullAmount || channel > CHANNEL_BLUE) return ERR_INVALID_PARAMETER;
 
   const int amplitude = ShareOf(255, range);
-  const int first = channel == CHANNEL_MASTER ? 0 : CHANNEL_BLUE - channel,
-            count = channel == CHANNEL_MASTER ? 3 : 1;
+  const int first = channel == CHANNEL_MASTER ? 0 : CHANNEL_BLUE - channel;
+  const int count = channel == CHANNEL_MASTER ? 3 : 1;
   return EditWorkingRows(*bitmap, WorkingForm::kBgr, RowWalk::kStored, [&](uint8_t* pixel, int) {
     for (int x = 0; x < bitmap->Width; ++x, pixel += 3) {
       AddToBytes(pixel + first, count, static_cast<int>(DrawNoise() % (2 * amplitude + 1)) - amplitude);

@@ -38,8 +38,9 @@ int OpenWindow(Window& window, int size, RowWalk walk) {
 
 int SlideWindow(Window& window, int step) {
   const int first = step - ReachBack(window), bottom = window.working.from.bitmap.Height - 1;
-  while (window.rows_read <= std::min(first + window.size - 1, bottom))
+  while (window.rows_read <= std::min(first + window.size - 1, bottom)) {
     TRY(ReadPaddedRow(window, window.rows_read++));
+  }
   for (int i = 0; i < window.size; ++i) window.rows[i] = RingRow(window, std::clamp(first + i, 0, bottom));
   return SUCCESS;
 }

@@ -51,8 +51,9 @@ int ReadStripTables(ByteReader& in, Page& page) {
   const uint32_t count = page.strip_offsets.count;
   if (count > in.size / 2) return ERR_UNKNOWN_FORMAT;
   TRY(page.strips.Allocate(count));
-  for (uint32_t i = 0; i < count; ++i)
+  for (uint32_t i = 0; i < count; ++i) {
     page.strips[i].offset = ReadTiffValue(in, page.header, page.strip_offsets, i);
+  }
   for (uint32_t i = 0; i < std::min(count, page.strip_byte_counts.count); ++i) {
     page.strips[i].size = ReadTiffValue(in, page.header, page.strip_byte_counts, i);
   }
@@ -70,7 +71,7 @@ int ReadColorMap(ByteReader& in, const Page& page, ImageDescription& image) {
   const uint32_t stride = page.color_map.count / 3;
   image.color_count = static_cast<int>(std::min<uint32_t>(stride, ColorCount(image.bpp)));
   uint32_t first = 0;
-  for (const auto channel : {&RGBQUAD::rgbRed, &RGBQUAD::rgbGreen, &RGBQUAD::rgbBlue}) {
+  for (const auto channel : kColorPlanes) {
     for (int i = 0; i < image.color_count; ++i) {
       image.colors[i].*channel =
           static_cast<BYTE>(ReadTiffValue(in, page.header, page.color_map, first + i) >> 8);

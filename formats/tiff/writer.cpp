@@ -1,12 +1,23 @@
-#include "formats/tiff/writer.h"
+// Writing a TIFF page: a little-endian directory, the values that it points to, the tables of strips, and
+// the strips back to back.
 
 #include "formats/fax/encoder.h"
 #include "formats/format_table.h"
+#include "formats/planes.h"
 #include "formats/tiff/comments.h"
 #include "formats/tiff/lzw.h"
 
 namespace truv {
 namespace {
+
+struct TiffPage {
+  int compression;
+  int t4_options;
+  bool white_is_zero = false;  // counts at 1 bit
+  int rows_per_strip = 0;
+  Buffer<uint32_t> byte_counts;  // one to the strip
+  int64_t strip_tables = 0;      // where WriteTiffIfd put them, or the byte count of a single strip
+};
 
 // ---- The directory ----
 
@@ -42,7 +53,7 @@ EntryList ListEntries(const BitmapHandle& description, const TiffPage& page) {
   list.Add(kTagCompression, kTiffShort, 1, page.compression);
   list.Add(kTagPhotometric, kTiffShort, 1, PhotometricOf(page, bpp));
   list.Add(kTagStripOffsets, kTiffLong, strips, 0);
-  list.Add(kTagOrientation, kTiffShort, 1, page.view == VIEW_BOTTOM_UP ? 4 : 1);
+  list.Add(kTagOrientation, kTiffShort, 1, 1);  // top row first
   list.Add(kTagSamplesPerPixel, kTiffShort, 1, samples);
   list.Add(kTagRowsPerStrip, kTiffShort, 1, page.rows_per_strip);
   list.Add(kTagStripByteCounts, kTiffLong, strips, page.byte_counts[0]);
@@ -65,8 +76,9 @@ EntryList ListEntries(const BitmapHandle& description, const TiffPage& page) {
 // Lays out the values from `position` on, as WriteValues writes them.
 void AimEntries(std::span<TiffEntry> entries, int64_t position, int bpp, size_t strips) {
   const auto place = [&](int tag, int64_t size, bool points_there = true) {
-    if (points_there)
+    if (points_there) {
       std::ranges::find(entries, tag, &TiffEntry::tag)->value = static_cast<uint32_t>(position);
+    }
     position += size;
   };
   for (const TiffEntry& entry : entries) {
@@ -90,7 +102,7 @@ void WriteValues(ByteWriter& out, std::span<const TiffEntry> entries, const Bitm
     WriteLittle32(out, 1);
   }
   for (int i = 0; i < 3; ++i) WriteLittle16(out, description.BitsPerPixel == 24 ? 8 : 5);
-  for (const auto channel : {&RGBQUAD::rgbRed, &RGBQUAD::rgbGreen, &RGBQUAD::rgbBlue}) {
+  for (const auto channel : kColorPlanes) {
     for (const RGBQUAD& color : ColorSpan(description.ColorTable, MapSize(description.BitsPerPixel))) {
       WriteLittle16(out, color.*channel << 8);
     }
@@ -107,6 +119,31 @@ int WriteStripTables(ByteWriter& out, const TiffPage& page) {
   return out.status;
 }
 
+// Writes all that comes before the first strip, and at position 0 the file's header too.
+int WriteTiffIfd(ByteWriter& out, const BitmapHandle& description, TiffPage& page) {
+  if (Position(out) == 0) {
+    WriteText(out, "II");
+    WriteLittle16(out, kTiffVersion);
+    WriteLittle32(out, kTiffHeaderSize);
+  }
+  EntryList list = ListEntries(description, page);
+  const size_t strips = page.byte_counts.size();
+  WriteLittle16(out, static_cast<uint32_t>(list.size));
+  AimEntries(list.All(), Position(out) + kTiffEntrySize * list.size + 4, description.BitsPerPixel, strips);
+  for (const TiffEntry& entry : list.All()) {
+    WriteLittle16(out, entry.tag);
+    WriteLittle16(out, entry.type);
+    WriteLittle32(out, entry.count);
+    if (entry.tag == kTagStripByteCounts) page.strip_tables = Position(out);
+    WriteLittle32(out, entry.value);
+  }
+  WriteLittle32(out, 0);  // no next page
+  WriteValues(out, list.All(), description);
+  if (strips == 1) return out.status;
+  page.strip_tables = Position(out);
+  return WriteStripTables(out, page);
+}
+
 // ---- The strips ----
 
 // Uncompressed strips are of about the 8 KB that TIFF 6.0 recommends.
@@ -115,6 +152,18 @@ int RowsPerStrip(const RowSource& source, int compression) {
   if (compression != kTiffUncompressed) return compression == kTiffModifiedHuffman ? 1 : height;
   const int rows = std::max(static_cast<int>(8192 / source.row.size()), 1);
   return rows < height ? rows : 1;
+}
+
+// Cuts the image into strips, and gives them their uncompressed sizes.
+int PlanStrips(TiffPage& page, const RowSource& source) {
+  int rows_left = source.description.Height;
+  page.rows_per_strip = RowsPerStrip(source, page.compression);
+  TRY(page.byte_counts.Allocate(DivideRoundingUp(rows_left, page.rows_per_strip)));
+  for (uint32_t& count : page.byte_counts) {
+    count = static_cast<uint32_t>(std::min(rows_left, page.rows_per_strip) * source.row.size());
+    rows_left -= page.rows_per_strip;
+  }
+  return SUCCESS;
 }
 
 int WriteLzwStrip(ByteWriter& out, RowSource& source, TiffPage& page) {
@@ -187,42 +236,6 @@ int SaveByIndex(const char* name, BitmapHandle* bitmap, int bpp, int index, UINT
 
 }  // namespace
 
-int PlanStrips(TiffPage& page, const BitmapHandle& description, int rows_per_strip) {
-  page.rows_per_strip = rows_per_strip;
-  TRY(page.byte_counts.Allocate(DivideRoundingUp(description.Height, rows_per_strip)));
-  const int64_t row_bytes = PackedRowBytes(description.Width, description.BitsPerPixel);
-  int rows_left = description.Height;
-  for (uint32_t& count : page.byte_counts) {
-    count = static_cast<uint32_t>(std::min(rows_left, rows_per_strip) * row_bytes);
-    rows_left -= rows_per_strip;
-  }
-  return SUCCESS;
-}
-
-int WriteTiffIfd(ByteWriter& out, const BitmapHandle& description, TiffPage& page) {
-  if (Position(out) == 0) {
-    WriteText(out, "II");
-    WriteLittle16(out, kTiffVersion);
-    WriteLittle32(out, kTiffHeaderSize);
-  }
-  EntryList list = ListEntries(description, page);
-  const size_t strips = page.byte_counts.size();
-  WriteLittle16(out, static_cast<uint32_t>(list.size));
-  AimEntries(list.All(), Position(out) + kTiffEntrySize * list.size + 4, description.BitsPerPixel, strips);
-  for (const TiffEntry& entry : list.All()) {
-    WriteLittle16(out, entry.tag);
-    WriteLittle16(out, entry.type);
-    WriteLittle32(out, entry.count);
-    if (entry.tag == kTagStripByteCounts) page.strip_tables = Position(out);
-    WriteLittle32(out, entry.value);
-  }
-  WriteLittle32(out, 0);  // no next page
-  WriteValues(out, list.All(), description);
-  if (strips == 1) return out.status;
-  page.strip_tables = Position(out);
-  return WriteStripTables(out, page);
-}
-
 int SaveTiffFile(const SaveRequest& request) {
   TiffPage page = {.compression = CompressionOf(request.format),
                    .t4_options = request.format == FMT_TIFF_G3_2D ? kT4TwoDimensional : 0};
@@ -231,7 +244,7 @@ int SaveTiffFile(const SaveRequest& request) {
   RowSource source;
   TRY(BeginSaveRows(source, request, IsFaxCompression(page.compression) ? fax : other));
   page.white_is_zero = IsFaxCompression(page.compression) || (request.bpp == 1 && !ZeroIsDarker(source));
-  TRY(PlanStrips(page, source.description, RowsPerStrip(source, page.compression)));
+  TRY(PlanStrips(page, source));
 
   ByteWriter out;
   std::optional<int64_t> link;

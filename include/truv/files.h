@@ -119,9 +119,10 @@ typedef int(WINAPI* SaveRowCallback)(BitmapHandle* bitmap, void* buffer, int row
 // Saves a bitmap in an FMT_ format, at `bpp` bits or, for 0, at its own depth. `quality` counts for JPEG and
 // Truv's own formats only.
 //
-// Without a callback, a converted copy is made if need be, which reports progress; the bitmap ends released,
-// even if you had accessed it. With a callback the bitmap is only a description, the rows are converted one
-// by one, and fewer colours always mean the fixed palette.
+// Without a callback, a converted copy is made if need be, which reports progress; a bitmap that needs none
+// ends released, even if you had accessed it. With a callback the bitmap is only a description, the rows are
+// converted one by one, and fewer colours always mean the fixed palette. A save that fails or is stopped
+// leaves an incomplete file behind.
 TR_API int WINAPI TR_SaveFile(const char* name, BitmapHandle* bitmap, int format, int bpp, int quality,
                               UINT flags, SaveRowCallback callback, void* user);
 
@@ -132,7 +133,8 @@ TR_API int WINAPI TR_SaveBitmap(const char* name, BitmapHandle* bitmap, int form
 
 // Both load `source`, resize it if neither `width` nor `height` is 0, and save it as TR_SaveBitmap does.
 // Mind the order of the arguments. Given no size, TR_ConvertFile streams a 24-bit TIFF, Targa or BMP file
-// into a JPEG-based format without holding the image, and then takes no notice of `bpp`.
+// into a JPEG-based format without holding the image (but no bottom-up one into JFIF), and then takes no
+// notice of `bpp`.
 TR_API int WINAPI TR_ConvertFile(const char* source, const char* target, int format, int bpp, int quality,
                                  int width, int height);
 TR_API int WINAPI TR_FileConvert(const char* source, const char* target, int format, int width, int height,

@@ -10,7 +10,7 @@
 //   - BMF_FIXED_PALETTE: dither to the fixed palette, as is done anyway on going down to 8 bits or fewer.
 // Before the first row the bitmap is made to describe the rows, palette included, so free it afterwards.
 // It may have storage for the callback to fill, if it was made in memory and has room for rows of `bpp`
-// bits. A NULL name is ERR_NO_FILE_NAME or ERR_OPEN.
+// bits. A NULL name is ERR_NO_FILE_NAME, and a NULL callback ERR_INVALID_PARAMETER.
 //
 // TR_LoadXXXBitmap loads the file at its own size and depth into a bitmap that holds no storage yet.
 //

@@ -167,6 +167,16 @@ TEST(Bilevel, RefusesOtherFilesAndOtherBitmaps) {
   EXPECT_EQ(TR_DecompressBitmap1Bit(Path(), &bitmap), 0);
 }
 
+TEST(Bilevel, LoadsATiffAsTheTiffLoaderDoes) {
+  const Picture page = TextPage(70, 33);
+  Bitmap saved = MakeBitmap(page, {1}, kWhiteFirst), loaded;
+  ASSERT_EQ(TR_CompressBitmap1Bit(&saved, Path(), FMT_TIFF_G4), SUCCESS);
+  ASSERT_EQ(TR_DecompressBitmap1Bit(Path(), &loaded), SUCCESS);
+  EXPECT_TRUE(SamePicture(PictureOf(loaded), page));
+  EXPECT_EQ(loaded.Order, ORDER_BGR);
+  EXPECT_EQ(loaded.Flags & (BMF_OWN_PALETTE | BMF_GRAY_PALETTE), UINT{BMF_OWN_PALETTE | BMF_GRAY_PALETTE});
+}
+
 TEST(Bilevel, ReportsDamage) {
   const struct {
     uint8_t mode;

@@ -57,5 +57,30 @@ TEST(Gif, CodesARunAsGrowingStringsOnAScreenThatHoldsIt) {
   EXPECT_EQ(wide_file[6] | wide_file[7] << 8, 9000);
 }
 
+// Gives as many rows of zeros as `*rows_left` says, and then stops the save.
+int WINAPI GiveBlankRows(BitmapHandle* bitmap, void* buffer, int, int, void* rows_left) {
+  std::fill_n(static_cast<uint8_t*>(buffer), bitmap->BytesPerLine, 0);
+  return (*static_cast<int*>(rows_left))-- > 0 ? SUCCESS : -100;
+}
+
+TEST(Gif, AStoppedSaveStillEndsTheFile) {
+  const std::string path = TempPath("stopped.gif");
+  Bitmap bitmap = RandomBitmap(6, 4, {8});
+  for (const int rows : {0, 2}) {
+    int left = rows;
+    ASSERT_EQ(TR_SaveFile(path.c_str(), &bitmap, FMT_GIF, 8, 0, SVF_OPTIMIZED_PALETTE, GiveBlankRows, &left),
+              -100);
+    const Bytes file = ReadWholeFile(path);
+    ASSERT_GT(file.size(), 2u);
+    EXPECT_EQ(Bytes(file.end() - 2, file.end()), (Bytes{0, ';'}));
+
+    BitmapHandle loaded = {.Order = ORDER_BGR};
+    RowLog log;
+    EXPECT_EQ(TR_LoadGIFFile(path.c_str(), &loaded, RowLog::Callback, 8, &log), ERR_READ);
+    EXPECT_EQ(log.rows, std::vector(rows, Bytes(6)));
+    EXPECT_EQ(loaded.Order, ORDER_RGB);
+  }
+}
+
 }  // namespace
 }  // namespace truv::test
