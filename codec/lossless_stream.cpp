@@ -40,9 +40,12 @@ void PutBytes(ByteStream& out, const void* bytes, uint32_t count) {
 
 // Skips them when `bytes` is NULL.
 void GetBytes(ByteStream& in, void* bytes, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t byte = LosslessGetByte(in);
-    if (bytes) static_cast<uint8_t*>(bytes)[i] = byte;
+  for (uint32_t done = 0; done < count;) {
+    if (in.position == in.size) Transfer(in, in.size);
+    const uint32_t part = std::min(count - done, in.size - in.position);
+    if (bytes) std::copy_n(in.buffer + in.position, part, static_cast<uint8_t*>(bytes) + done);
+    in.position += part;
+    done += part;
   }
 }
 

@@ -174,7 +174,7 @@ Directory PlanDirectory(const CodecHeader& header) {
   const jpeg::Frame& frame = header.frame;
   const int components = jpeg::ComponentCount(frame);
   Directory directory;
-  auto& [values, counts] = directory;
+  auto &values = directory.values, &counts = directory.counts;
   values[kWidth] = frame.width;
   values[kLength] = frame.height;
   values[kPhotometric] = kYCbCr;

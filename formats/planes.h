@@ -1,4 +1,5 @@
-// Rows and palettes that a file stores plane by plane. The planes of a row lie `stride` bytes apart.
+// Rows and palettes that a file stores plane by plane. The planes of a row lie `stride` bytes apart,
+// which is negative where the last comes first.
 
 #pragma once
 
@@ -11,14 +12,14 @@ namespace truv {
 template <int Count>
 void InterleavePlanes(const uint8_t* planes, ptrdiff_t stride, uint8_t* pixels, size_t width) {
   for (size_t x = 0; x < width; ++x) {
-    for (int k = 0; k < Count; ++k) pixels[Count * x + k] = planes[k * stride + x];
+    for (int k = 0; k < Count; ++k) pixels[Count * x + k] = (planes + k * stride)[x];
   }
 }
 
 template <int Count>
 void SeparatePlanes(const uint8_t* pixels, uint8_t* planes, ptrdiff_t stride, size_t width) {
   for (size_t x = 0; x < width; ++x) {
-    for (int k = 0; k < Count; ++k) planes[k * stride + x] = pixels[Count * x + k];
+    for (int k = 0; k < Count; ++k) (planes + k * stride)[x] = pixels[Count * x + k];
   }
 }
 
@@ -33,7 +34,7 @@ inline void MergeBitPlanes(const uint8_t* planes, ptrdiff_t stride, uint8_t* pix
   };
   for (size_t i = 0; i < (width + 7) / 8; ++i) {
     uint32_t eight = 0;
-    for (int k = 0; k < 4; ++k) eight |= spread(planes[k * stride + i]) << k;
+    for (int k = 0; k < 4; ++k) eight |= spread((planes + k * stride)[i]) << k;
     for (int n = 0; n < 4; ++n) pixels[4 * i + n] = static_cast<uint8_t>(eight >> (24 - 8 * n));
   }
 }

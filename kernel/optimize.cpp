@@ -70,10 +70,10 @@ std::span<Box> SplitBoxes(std::span<Box> boxes, const UINT* histogram) {
     Box& box = *std::ranges::max_element(boxes.first(count), {}, Spread);
     if (Spread(box) == 0) break;
     const int c = static_cast<int>(std::ranges::max_element(box.variance) - box.variance.begin());
-    const auto upper =
-        std::ranges::partition(box.cells, [&](int cell) { return Channel(cell, c) <= box.mean[c]; });
-    boxes[count++] = MakeBox(upper, histogram);
-    box = MakeBox(box.cells.first(box.cells.size() - upper.size()), histogram);
+    const auto is_lower = [&](int cell) { return Channel(cell, c) <= box.mean[c]; };
+    const auto upper = std::partition(box.cells.begin(), box.cells.end(), is_lower);
+    boxes[count++] = MakeBox({upper, box.cells.end()}, histogram);
+    box = MakeBox({box.cells.begin(), upper}, histogram);
   }
   return boxes.first(count);
 }
