@@ -17,8 +17,9 @@ const uint8_t* FetchLevel(Painter& painter, int level) {
   const PaintRequest& request = painter.request;
   const BitmapHandle& bitmap = request.bitmap;
   const int row = StoredRow(bitmap, bitmap.Height - 1 - level);
-  if (request.buffer)
+  if (request.buffer) {
     return request.buffer + static_cast<size_t>(row - request.first_row) * bitmap.BytesPerLine;
+  }
   return FetchColumns(*painter.rows, row, painter.geometry.across.position, painter.geometry.end_column);
 }
 

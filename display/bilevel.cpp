@@ -165,8 +165,9 @@ int PaintFavorBlack(Painter& painter) {
     ForEachLevel(painter, up.position, cell_height, [&](int level, int64_t weight) {
       CountBlack(geometry, FetchLevel(painter, level), set_is_black, weight, counts);
     });
-    for (int x = 0; x < geometry.width; ++x)
+    for (int x = 0; x < geometry.width; ++x) {
       PutValue<1>(line.data(), x, (counts[x] >= threshold) == set_is_black);
+    }
     return line.data();
   });
 }

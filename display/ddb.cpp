@@ -32,7 +32,8 @@ int PaintDdb(HDC dc, BitmapHandle& bitmap, OwnedDdb& ddb) {
 
 int ReadDdb(HDC dc, HBITMAP ddb, HPALETTE palette, OwnedBlock& dib) {
   BITMAP description;
-  if (!GetObjectA(ddb, sizeof description, &description)) return ERR_INVALID_PARAMETER;
+  // A handle of another kind, such as a palette's, fills less.
+  if (GetObjectA(ddb, sizeof description, &description) != sizeof description) return ERR_INVALID_PARAMETER;
   const int depth = description.bmPlanes * description.bmBitsPixel;
   const int bpp = depth > 8 ? 24 : DepthForColors(1 << depth);
   if (!ImageFits(description.bmWidth, description.bmHeight, bpp)) return ERR_BAD_SIZE;

@@ -59,16 +59,20 @@ class WindowDC {
 class SelectedPalette {
  public:
   SelectedPalette(HDC dc, HPALETTE palette, bool background = false)
-      : dc_(dc), previous_(palette ? SelectPalette(dc, palette, background) : nullptr) {
-    if (previous_) RealizePalette(dc);
-  }
+      : dc_(dc),
+        previous_(palette ? SelectPalette(dc, palette, background) : nullptr),
+        realized_(previous_ ? RealizePalette(dc) : 0) {}
   ~SelectedPalette() {
     if (previous_) SelectPalette(dc_, previous_, TRUE);
   }
 
+  // Whether realising it mapped any entry anew in the system palette.
+  bool moved_colors() const { return realized_ != 0 && realized_ != GDI_ERROR; }
+
  private:
   HDC dc_;
   HPALETTE previous_;
+  UINT realized_;
   [[no_unique_address]] NoCopy no_copy_;
 };
 

@@ -66,8 +66,9 @@ int PaintDithered(Painter& painter, int device_bits) {
   DitherContext context;
   TRY(StartDither(context, FormatOf(painter.request.bitmap), geometry.width,
                   ordered ? DITHER_ORDERED : DITHER_FLOYD_STEINBERG, {device_bits}));
-  if (device_bits == 1 && (painter.request.mode & DISP_CLUSTEREDDITHER))
+  if (device_bits == 1 && (painter.request.mode & DISP_CLUSTEREDDITHER)) {
     context.screen = &kClusteredDotMatrix;
+  }
   context.first_column = static_cast<uint32_t>(geometry.visible.left) - geometry.dither_origin.x;
 
   Buffer<> line;
@@ -97,8 +98,9 @@ int PaintBitmapToDC(const PaintRequest& request) {
   // The black-and-white painters need rows on either side, which a buffer does not hold.
   const bool has_neighbors = !request.buffer;
   if (method == PaintMethod::kScaleToGray) {
-    if (has_neighbors)
+    if (has_neighbors) {
       return geometry.scaled ? PaintScaleToGray(painter) : PaintConverted(painter, kGrayDepth);
+    }
     painter.indexed = false;  // the selected palette is the 256 greys, not the bitmap's two colours
   }
   if (method == PaintMethod::kFavorBlack && has_neighbors && geometry.scaled) return PaintFavorBlack(painter);

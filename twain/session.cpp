@@ -43,8 +43,9 @@ int ValueOf(TW_ONEVALUE container) {
 TwainSession::~TwainSession() {
   if (source_open) TwainResult(*this, CallManager(*this, DAT_IDENTITY, MSG_CLOSEDS, &source));
   // A manager that refuses to close may still have windows and hooks, so its code has to stay.
-  if (manager_open && TwainResult(*this, CallManager(*this, DAT_PARENT, MSG_CLOSEDSM, &window)) != SUCCESS)
+  if (manager_open && TwainResult(*this, CallManager(*this, DAT_PARENT, MSG_CLOSEDSM, &window)) != SUCCESS) {
     return;
+  }
   if (module) FreeLibrary(module);
 }
 

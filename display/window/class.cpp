@@ -35,7 +35,6 @@ void DetachData(BitmapWindowData& data) {
 void ReleaseData(BitmapWindowData& data) {
   if (--data.references > 0) return;
   FreeShownBitmap(data);
-  if (data.paint_palette) DeleteObject(data.paint_palette);
   DeleteRecord(&data);
 }
 
@@ -58,12 +57,9 @@ void Paint(BitmapWindowData& data) {
   const HDC dc = BeginPaint(data.window, &paint);
   const bool has_image = dc && IsAllocated(&data.bitmap);
   if (has_image) {
-    const HPALETTE before =
-        data.paint_palette ? SelectPalette(dc, data.paint_palette, HasBackgroundPalette(data)) : nullptr;
-    if (before) RealizePalette(dc);
+    const SelectedPalette selected(dc, data.paint_palette, HasBackgroundPalette(data));
     const RECT* clip = data.source_clip ? &*data.source_clip : nullptr;
     TR_PaintDC(dc, &data.bitmap, nullptr, clip, &data.display_rect, &paint.rcPaint, SRCCOPY);
-    if (before) SelectPalette(dc, before, TRUE);
   }
   EndPaint(data.window, &paint);
   if (has_image) Notify(data, BWN_PAINTED);
@@ -89,15 +85,10 @@ HWND TopLevelOf(HWND window) {
 
 // Returns whether any colour moved in the system palette, and then has the window repainted.
 bool RealizeThrough(const BitmapWindowData& data, HWND owner, bool background) {
-  const HDC dc = GetDC(owner);
-  if (!dc) return false;
-  const HPALETTE before = SelectPalette(dc, data.paint_palette, background);
-  const UINT moved = RealizePalette(dc);
-  const bool changed = moved != 0 && moved != GDI_ERROR;
-  if (changed) InvalidateRect(data.window, nullptr, FALSE);
-  SelectPalette(dc, before, TRUE);
-  ReleaseDC(owner, dc);
-  return changed;
+  const WindowDC dc(owner);
+  const SelectedPalette selected(dc, data.paint_palette, background);
+  if (selected.moved_colors()) InvalidateRect(data.window, nullptr, FALSE);
+  return selected.moved_colors();
 }
 
 // ---- Messages ----

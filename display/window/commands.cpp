@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "display/rect.h"
 #include "display/window/window.h"
 #include "kernel/palette.h"
 
@@ -132,8 +133,8 @@ LRESULT ZoomAt(BitmapWindowData& data, LPARAM params) {
 LRESULT SetDisplayRect(BitmapWindowData& data, LPARAM rect) {
   data.display_rect = RecordAt<RECT>(rect);
   data.display_rect_fixed = true;
-  data.x.position = -data.display_rect.left;
-  data.y.position = -data.display_rect.top;
+  data.x.position = ClampToLong(-int64_t{data.display_rect.left});
+  data.y.position = ClampToLong(-int64_t{data.display_rect.top});
   return SUCCESS;
 }
 

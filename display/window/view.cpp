@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kLinesPerPage = 10;
 
-SIZE SizeOf(const RECT& rect) { return {rect.right - rect.left, rect.bottom - rect.top}; }
+SIZE SizeOf(const RECT& rect) { return {ClampToLong(WidthOf(rect)), ClampToLong(HeightOf(rect))}; }
 
 SIZE ClientSize(HWND window) {
   RECT client = {};
@@ -74,13 +74,11 @@ void PlaceImage(BitmapWindowData& data, bool fit) {
     FitRectToAspect(rect, data.bitmap.Width, data.bitmap.Height);
   } else {
     const SIZE shown = ShownSize(data);
-    rect = {0, 0, shown.cx, shown.cy};
-    OffsetRect(&rect, -data.x.position, -data.y.position);
+    rect = RectAt(-int64_t{data.x.position}, -int64_t{data.y.position}, shown.cx, shown.cy);
   }
   if (data.style & BWS_CENTER) {
     const SIZE size = SizeOf(rect);
-    OffsetRect(&rect, data.x.client / 2 - size.cx / 2 - rect.left,
-               data.y.client / 2 - size.cy / 2 - rect.top);
+    rect = RectAt(data.x.client / 2 - size.cx / 2, data.y.client / 2 - size.cy / 2, size.cx, size.cy);
   }
 }
 
@@ -93,12 +91,9 @@ void SizeWindowToImage(HWND window, SIZE image) {
 }
 
 void RenewPaintPalette(BitmapWindowData& data) {
-  if (data.paint_palette) DeleteObject(std::exchange(data.paint_palette, nullptr));
+  data.paint_palette.Reset(nullptr);
   if (!IsAllocated(&data.bitmap)) return;
-  if (const HDC dc = GetDC(data.window)) {
-    data.paint_palette = TR_CreatePaintPalette(dc, &data.bitmap);
-    ReleaseDC(data.window, dc);
-  }
+  if (const WindowDC dc(data.window); dc) data.paint_palette.Reset(TR_CreatePaintPalette(dc, &data.bitmap));
 }
 
 // Centres the point that lay `offset` into an image of `old_extent`.
@@ -132,8 +127,9 @@ void RefreshBitmapWindow(BitmapWindowData& data, bool redraw) {
   Notify(data, BWN_CHANGING);
   if (data.palette_changed) SendMessageA(window, WM_QUERYNEWPALETTE, 0, 0);
   const bool erase = data.size_changed;
-  if (data.size_changed && data.style & BWS_AUTOSIZE && !IsZoomed(window))
+  if (data.size_changed && data.style & BWS_AUTOSIZE && !IsZoomed(window)) {
     SizeWindowToImage(window, ShownSize(data));
+  }
   // Unless a new size has just brought a layout with it.
   if (data.size_changed) LayoutBitmapWindow(data, IsIconic(window), ClientSize(window));
   InvalidateRect(window, nullptr, erase);
@@ -203,8 +199,9 @@ void ScrollByKey(const BitmapWindowData& data, WPARAM key) {
   };
   for (const auto& entry : kKeys) {
     const DWORD bar_style = entry.message == WM_HSCROLL ? WS_HSCROLL : WS_VSCROLL;
-    if (entry.key == key && RealStyle(data.window) & bar_style)
+    if (entry.key == key && RealStyle(data.window) & bar_style) {
       SendMessageA(data.window, entry.message, entry.request, 0);
+    }
   }
 }
 

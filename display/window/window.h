@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "display/gdi.h"
 #include "kernel/storage.h"
 
 namespace truv {
@@ -22,7 +23,7 @@ struct BitmapWindowData {
   HFONT font = nullptr;
 
   BitmapHandle bitmap = {};
-  HPALETTE paint_palette = nullptr;
+  OwnedPalette paint_palette;
   std::optional<RECT> source_clip;
 
   int zoom = 100;                   // percent

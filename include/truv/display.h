@@ -58,7 +58,8 @@ TR_API HPALETTE WINAPI TR_CreatePaintPalette(HDC dc, BitmapHandle* bitmap);
 // Paints the part `source` of a bitmap (NULL: all of it) so that it fills `dest`, leaving out what lies
 // outside either clip (NULL: nothing). `source` and `source_clip` are in columns and stored rows, `dest` and
 // `dest_clip` in device units. `rop` is a raster operation such as SRCCOPY. An empty rectangle paints nothing
-// and succeeds. Dithering to a device of other than 1, 4 or 8 bits is ERR_INVALID_PARAMETER.
+// and succeeds. ERR_INVALID_PARAMETER for a side of 2^30 or more in `source` or of 2^31 or more in `dest`,
+// and for dithering to a device of other than 1, 4 or 8 bits.
 TR_API int WINAPI TR_PaintDC(HDC dc, BitmapHandle* bitmap, const RECT* source, const RECT* source_clip,
                              const RECT* dest, const RECT* dest_clip, DWORD rop);
 
@@ -114,9 +115,16 @@ TR_API int WINAPI TR_PaintBuffer(UINT reserved1, HDC dc, BitmapHandle* bitmap, c
 #define EFFECT_HBLINDS_DOWN 28
 
 // TR_PaintDC, piece by piece in the order of an EFFECT_ code; some effects paint some pixels twice. Reports
-// progress, and the status callback is the place to slow it down. For error diffusion the bitmap is dithered
-// as a whole beforehand, which is ERR_NOT_SUPPORTED for a device deeper than it. A NULL or unallocated bitmap
-// is ERR_INVALID_PARAMETER.
+// progress, and the status callback is the place to slow it down. ERR_INVALID_PARAMETER for a NULL or
+// unallocated bitmap, an unknown effect, and more than 2^30 pixels of `dest` within its clip.
+//
+// It ends with the pixels that TR_PaintDC gives, except in two cases:
+// - For error diffusion the whole bitmap is dithered beforehand, at its own size and in the order of its
+//   stored rows, and only then scaled and clipped, so the dots may fall differently. That is
+//   ERR_NOT_SUPPORTED for a device deeper than the bitmap. DISP_ORDEREDDITHER avoids both.
+// - When scaling, `source_clip` or the bitmap's own edge may cut the picture within a device pixel.
+//   TR_PaintDC steps on from that cut while each piece starts afresh, so the picture may shift by less than
+//   a device pixel.
 TR_API int WINAPI TR_PaintDCEffect(HDC dc, BitmapHandle* bitmap, const RECT* source, const RECT* source_clip,
                                    const RECT* dest, const RECT* dest_clip, DWORD rop, UINT effect);
 
@@ -158,7 +166,8 @@ TR_API int WINAPI TR_ScreenCaptureBitmap(HDC dc, BitmapHandle* bitmap, const REC
 
 // Returns a memory device context that draws straight into the bitmap's pixels, or NULL (always, under
 // Win32s). The bitmap becomes VIEW_BOTTOM_UP and ORDER_BGR for good, and still shows the same picture. Delete
-// the context with DeleteDC before you free the bitmap, and select no other bitmap into it.
+// the context with DeleteDC before you free the bitmap, and select no other bitmap into it. GDI may put
+// drawing off: while the context lives, call GdiFlush before you read or change the pixels in any other way.
 TR_API HDC WINAPI TR_CreateTruvDC(BitmapHandle* bitmap);
 
 // ---- The clipboard ----

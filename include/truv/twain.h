@@ -9,7 +9,8 @@
 
 // ---- Sources ----
 
-// Receives a source's product name; `size` counts its terminating NUL.
+// Receives a source's product name; `size` counts its terminating NUL. Return SUCCESS to go on; any other
+// value stops the list and becomes the result.
 typedef int(WINAPI* TwainSourceCallback)(const char* name, int size, void* user);
 
 // Calls back once for each installed source. Returns 0 when the manager breaks off in mid-list.
@@ -46,7 +47,8 @@ typedef struct TwainProps {
 // Keeps the settings for all later calls, even if the source then cannot be opened, and tries them on the
 // source. On return *props holds the values that the source really uses, or -1 where it does not tell; a
 // TransferCount of 0 asks for the source's. An empty SourceName becomes that of the default source, in the
-// kept settings too. NULL brings back the first settings and needs no TWAIN.
+// kept settings too. NULL brings back the first settings and needs no TWAIN. A BitsPerPixel that the
+// PixelType does not take, -1 included, is ERR_INVALID_PARAMETER and changes nothing.
 TR_API int WINAPI TR_TwainSetProps(HWND window, TwainProps* props);
 
 // ---- Acquiring ----
@@ -55,7 +57,7 @@ TR_API int WINAPI TR_TwainSetProps(HWND window, TwainProps* props);
 #define ACQ_INDICATORS 0x0002  // the source shows its progress
 
 // Receives each image, and owns it: free it or move it to another record, because the next image
-// overwrites this one.
+// overwrites this one. Return SUCCESS to go on; any other value stops the scanning and becomes the result.
 typedef int(WINAPI* TwainAcquireCallback)(BitmapHandle* bitmap, void* user);
 
 // Scans into `bitmap`, a record that holds no storage (NULL is ERR_INVALID_PARAMETER): every image that the
@@ -64,7 +66,8 @@ typedef int(WINAPI* TwainAcquireCallback)(BitmapHandle* bitmap, void* user);
 //
 // The thread's messages are dispatched until the source is ready. ERR_TWAIN_CANCELLED when the user
 // cancels or WM_QUIT arrives, which is used up. ERR_COMPRESSED_BITS, ERR_BAD_BPP and ERR_NOT_SUPPORTED for
-// pixels that are compressed, of a depth that no bitmap has, and in separate colour planes.
+// pixels that are compressed, of a depth that no bitmap has (grey above 8 bits too), and in separate colour
+// planes.
 TR_API int WINAPI TR_TwainAcquireExt(HWND window, BitmapHandle* bitmap, UINT flags,
                                      TwainAcquireCallback callback, void* user);
 

@@ -183,8 +183,9 @@ TEST(Effects, LinesComeInTheirOrder) {
   };
   for (const auto& c : cases) {
     std::string rows, columns;
-    for (const int line : c.order)
+    for (const int line : c.order) {
       rows += "0," + std::to_string(line) + " ", columns += std::to_string(line) + ",0 ";
+    }
     EXPECT_EQ(Pieces(c.rows, 2, c.size), rows);
     EXPECT_EQ(Pieces(c.columns, c.size, 2), columns);
   }
@@ -225,6 +226,15 @@ TEST(Effects, DitheringDoesNotStartAfreshInEachPiece) {
     EXPECT_TRUE(SamePicture(pieces.Read(), whole.Read()));
     EXPECT_TRUE(std::ranges::is_sorted(log.reports));
   }
+}
+
+TEST(Effects, ErrorDiffusionComesBeforeScaling) {
+  const Picture picture = Photograph(21, 13);
+  Bitmap bitmap = MakeBitmap(picture, {24, VIEW_TOP_DOWN});
+  const Device device(42, 26, 4);
+  ASSERT_EQ(device.Paint(bitmap, {0, 0, 42, 26}, nullptr, nullptr, EFFECT_DISSOLVE_8), SUCCESS);
+  const Picture dots = Dithered(picture, VIEW_TOP_DOWN, DITHER_FLOYD_STEINBERG, 4);
+  EXPECT_TRUE(SamePicture(device.Read(), Draw(42, 26, [&](int x, int y) { return dots.at(x / 2, y / 2); })));
 }
 
 // ---- Printing, on a page of 101 x 81 dots ----

@@ -244,8 +244,9 @@ TEST(Window, ChangesWaitForARedrawAndTheParentHearsOfThem) {
   EXPECT_TRUE(host.Shows(picture, 0, 0, 3));
   EXPECT_THAT(host.Heard(), ElementsAre(1, 8, 0));
 
-  for (const UINT message : {WM_SETFOCUS, WM_KILLFOCUS, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK})
+  for (const UINT message : {WM_SETFOCUS, WM_KILLFOCUS, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}) {
     host.Send(message, 0, 0);
+  }
   EXPECT_THAT(host.Heard(), ElementsAre(4, 5, 6, 7));
 
   const auto font = reinterpret_cast<LRESULT>(GetStockObject(ANSI_VAR_FONT));
@@ -327,8 +328,9 @@ TEST(Window, RefusedRecordsChangeNothing) {
     EXPECT_EQ(host.SendRecord(message, wrong), refusal);
     EXPECT_EQ(host.Send(message), refusal);
   }
-  for (const UINT message : {BWM_GETINFO, BWM_SETDISPLAYRECT, BWM_ZOOMAT})
+  for (const UINT message : {BWM_GETINFO, BWM_SETDISPLAYRECT, BWM_ZOOMAT}) {
     EXPECT_EQ(host.Send(message), ERR_INVALID_PARAMETER);
+  }
   WindowInfoParams info = {};
   EXPECT_EQ(host.SendRecord(BWM_GETINFO, info, 17), ERR_INVALID_PARAMETER);
   EXPECT_EQ(host.SendRecord(BWM_GETINFO, info, 16), SUCCESS);

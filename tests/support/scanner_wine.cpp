@@ -222,8 +222,9 @@ Scanner::~Scanner() {
 testing::AssertionResult Scanner::IsShutDown(int allowed_out_of_turn) const {
   const auto leaked = std::ranges::count_if(containers, [](HGLOBAL block) { return GlobalSize(block) != 0; });
   const bool loaded = GetModuleHandleA("twain_32.dll");
-  if (state == 2 && out_of_turn == allowed_out_of_turn && !leaked && !loaded)
+  if (state == 2 && out_of_turn == allowed_out_of_turn && !leaked && !loaded) {
     return testing::AssertionSuccess();
+  }
   return testing::AssertionFailure() << "state " << state << ", " << out_of_turn << " calls out of turn, "
                                      << leaked << " containers left, loaded " << loaded << ", after "
                                      << calls;
