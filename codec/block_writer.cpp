@@ -19,8 +19,9 @@ int PutBytes(BlockWriter& out, std::span<const uint8_t> bytes) {
 
 int FlushBlock(BlockWriter& out) {
   const UINT count = static_cast<UINT>(std::exchange(out.used, 0));
-  if (count > 0 && out.status == SUCCESS)
+  if (count > 0 && out.status == SUCCESS) {
     out.status = out.callback(out.bitmap, out.block.data(), count, out.user);
+  }
   return out.status;
 }
 

@@ -42,8 +42,9 @@ int MakeStamp(BitmapHandle& source, bool dither, Stamp& stamp) {
   uint8_t* next = stamp.bytes.data();
   const PixelFormat format = FormatOf(reduced.bitmap);
   if (bpp == 8) {
-    for (size_t i = 0; i < format.colors.size(); ++i)
+    for (size_t i = 0; i < format.colors.size(); ++i) {
       PutColor<24, ORDER_RGB>(next, i, ToRgb(format.colors[i]));
+    }
     next += kStampPaletteBytes;
   }
   const RowConverter converter = MakeRowConverter(format, {bpp, ORDER_BGR, format.colors});
@@ -121,8 +122,9 @@ int WINAPI TR_CompressBitmap(BitmapHandle* bitmap, const char* file, int type, i
 int WINAPI TR_CompressBitmapWithStamp(BitmapHandle* bitmap, const char* file, int type, int quality,
                                       int stamp_width, int stamp_height, int stamp_bpp, int dither) {
   constexpr int kMinWidth = 4;
-  if (stamp_width < kMinWidth || stamp_height < 1 || std::max(stamp_width, stamp_height) > UINT8_MAX)
+  if (stamp_width < kMinWidth || stamp_height < 1 || std::max(stamp_width, stamp_height) > UINT8_MAX) {
     return ERR_BAD_SIZE;
+  }
   if (stamp_bpp != 8 && stamp_bpp != 24) return ERR_INVALID_PARAMETER;
   if (!IsAllocated(bitmap)) return ERR_NOT_ALLOCATED;
   Stamp stamp = {{stamp_width, stamp_height, stamp_bpp}};

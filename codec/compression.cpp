@@ -190,8 +190,9 @@ int WINAPI TR_CompressBuffer(const void* rows) {
   if (!g_buffered || !g_buffered->run.running) return ERR_CODEC_NOT_STARTED;
   const ScopedValue inside(g_inside_buffered_call, true);
   auto& [run, row_bytes, rows_per_call] = *g_buffered;
-  for (int y = 0; y < rows_per_call && run.running; ++y)
+  for (int y = 0; y < rows_per_call && run.running; ++y) {
     TRY(ShortResult(CompressRow(run, static_cast<const uint8_t*>(rows) + size_t(y) * row_bytes)));
+  }
   return SUCCESS;
 }
 

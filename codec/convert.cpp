@@ -85,8 +85,9 @@ int MakeAlphaName(std::string_view target, Buffer<char>& name) {
   const size_t last = target.find_last_of("./\\:");
   const size_t stem = last != target.npos && target[last] == '.' ? last : target.size();
   const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-  if (std::ranges::equal(std::span(target).subspan(stem), kExtension, {}, upper))
+  if (std::ranges::equal(std::span(target).subspan(stem), kExtension, {}, upper)) {
     return ERR_INVALID_PARAMETER;
+  }
   TRY(name.Allocate(stem + kExtension.size() + 1));
   std::ranges::copy(kExtension, std::copy_n(target.begin(), stem, name.begin()));
   return SUCCESS;
@@ -121,13 +122,14 @@ int CompressFileToCodec(FileLoader& load, const char* source, const char* target
   ScratchBitmap description = {{.Order = ORDER_ANY}};
   TRY(load(source, &description.bitmap, CompressFileRowCallback, info.BitsPerPixel, &*job));
   TRY(EndCompression(job->run));
-  if (const std::optional<LateField> field = TileByteCount(job->run))
+  if (const std::optional<LateField> field = TileByteCount(job->run)) {
     std::memcpy(&job->compressed.bytes[field->position], &field->value, sizeof field->value);
+  }
   if (job->keeps_alpha) TRY(WriteOut(job->alpha, alpha_name.data()));
   return WriteOut(job->compressed, target);
 }
 
-// ---- Decompressing: by way of a bitmap, which the format's own writer stands upright ----
+// ---- Decompressing: by way of a bitmap ----
 
 struct TargetType {
   int code;
@@ -193,9 +195,8 @@ int DecompressTo(std::initializer_list<int> formats, const char* source, const c
     image.bitmap.XResolution = blank.XResolution;
     image.bitmap.YResolution = blank.YResolution;
   }
-  const ScopedValue single_page(g_file_options.PageNumber, 0);
-  return TR_SaveFile(target, &image.bitmap, type->format, type->bpp, 0, SVF_OPTIMIZED_PALETTE, nullptr,
-                     nullptr);
+  if (type->format != FMT_TIFF) return SaveFormatBitmap(type->format, target, &image.bitmap, type->bpp);
+  return SaveTiffAsStored({target, &image.bitmap, FMT_TIFF, type->bpp, 0, SVF_OPTIMIZED_PALETTE});
 }
 
 }  // namespace

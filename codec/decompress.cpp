@@ -213,8 +213,9 @@ int ReadCodecFile(ByteReader& in, RowSink& sink) {
     image.colors = FixedColors(8);
     image.color_count = ColorCount(8);
   }
-  if (image.bpp == 8 && (sink.request.bpp == 0 || sink.request.bpp == 8))
+  if (image.bpp == 8 && (sink.request.bpp == 0 || sink.request.bpp == 8)) {
     sink.request.flags &= ~LOAD_FIXED_PALETTE;
+  }
   TRY(BeginRows(sink, image));
   return DecodeToCallback(*run, {PassToSink, nullptr, &sink, image.width, image.height, image.bpp,
                                  image.order, kBitmapAlignment, dither});

@@ -24,11 +24,10 @@ int ReadCodecFileHeader(ByteReader& in, CodecFileHeader& header) {
 
 // The magic stands either after the fields or before them.
 std::optional<CodecFileTrailer> ReadCodecFileTrailer(ByteReader& in) {
-  const std::string_view magic(kCodecFileMagic.data(), kCodecFileMagic.size());
   Seek(in, in.size - kCodecTrailerSize);
-  if (const CodecFileTrailer trailer = ReadTrailerFields(in); ReadMagic(in, magic)) return trailer;
+  if (const CodecFileTrailer trailer = ReadTrailerFields(in); ReadMagic(in, kCodecMagicText)) return trailer;
   Seek(in, in.size - kCodecTrailerSize);
-  if (ReadMagic(in, magic)) return ReadTrailerFields(in);
+  if (ReadMagic(in, kCodecMagicText)) return ReadTrailerFields(in);
   return std::nullopt;
 }
 

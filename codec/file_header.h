@@ -10,6 +10,7 @@
 namespace truv {
 
 inline constexpr std::array<char, 4> kCodecFileMagic = {'T', 'R', 'U', 'V'};
+inline constexpr std::string_view kCodecMagicText(kCodecFileMagic.data(), kCodecFileMagic.size());
 
 // CodecFileHeader.extra_block
 inline constexpr uint8_t kExtraPalette = 1;

@@ -275,8 +275,9 @@ int ReadSegments(ByteReader& in, Segments& segments) {
 int AssignTables(const Segments& segments) {
   for (int i = 0; i < segments.component_count; ++i) {
     const auto [quant, dc, ac] = segments.selectors[i];
-    if (quant >= segments.quant.tables.size() || std::max(dc, ac) >= segments.dc.tables.size())
+    if (quant >= segments.quant.tables.size() || std::max(dc, ac) >= segments.dc.tables.size()) {
       return ERR_UNKNOWN_FORMAT;
+    }
     segments.frame.components[i] = {segments.quant.tables[quant], segments.dc.tables[dc],
                                     segments.ac.tables[ac]};
   }
@@ -323,8 +324,9 @@ void WriteDqtSegment(BlockWriter& out, const jpeg::Frame& frame, int table_count
 void WriteDhtSegment(BlockWriter& out, const jpeg::Frame& frame) {
   const auto used = std::span(frame.components).first(frame.gray ? 1 : 2);
   int size = 0;
-  for (const jpeg::Component& component : used)
+  for (const jpeg::Component& component : used) {
     size += 1 + StoredSize(component.dc) + 1 + StoredSize(component.ac);
+  }
   BeginSegment(out, kDht, size);
   for (const int table_class : {0, kAcClass}) {
     for (int i = 0; i < std::ssize(used); ++i) {
@@ -386,8 +388,9 @@ int FindJfifStamp(ByteReader& in, StampShape& shape) {
   constexpr size_t kNameOffset = kApp0Marker.size() + kLengthBytes;
   const std::string_view start = PeekText(in, kStampRange);
   size_t name = start.find("JFXX", kNameOffset);
-  while (name != start.npos && std::string_view(&start[name - kNameOffset], 2) != kApp0Marker)
+  while (name != start.npos && std::string_view(&start[name - kNameOffset], 2) != kApp0Marker) {
     name = start.find("JFXX", name + 1);
+  }
   if (name == start.npos) return ERR_NO_STAMP;
 
   Seek(in, name + kJfxx.size());

@@ -7,7 +7,6 @@
 namespace truv {
 namespace {
 
-constexpr std::string_view kMagic(kCodecFileMagic.data(), kCodecFileMagic.size());
 constexpr std::string_view kOtherMagic = "QMV ";  // is only read
 constexpr uint8_t kBodyMask = 0xA7;
 
@@ -33,8 +32,8 @@ uint8_t FlagsOf(const CodecHeader& header) {
 }  // namespace
 
 bool IsOwnFile(ByteReader& in) {
-  const std::string_view magic = PeekText(in, kMagic.size());
-  return magic == kMagic || magic == kOtherMagic;
+  const std::string_view magic = PeekText(in, kCodecMagicText.size());
+  return magic == kCodecMagicText || magic == kOtherMagic;
 }
 
 int ReadOwnHeader(ByteReader& in, CodecHeader& header) {
@@ -79,7 +78,7 @@ void WriteOwnHeader(BlockWriter& out, const CodecHeader& header, const Stamp* st
 }
 
 void WriteOwnTrailer(BlockWriter& out, const CodecHeader& header) {
-  PutText(out, kMagic);
+  PutText(out, kCodecMagicText);
   PutLittle16(out, header.resolution->x);
   PutLittle16(out, header.resolution->y);
   PutZeros(out, 4);

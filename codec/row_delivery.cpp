@@ -22,8 +22,9 @@ int MapColumns(RowDelivery& delivery, int source_width, int width) {
   TRY(delivery.resized_row.Allocate(PackedRowBytes(width, delivery.maker.bpp)));
   const ResizeSteps across = ComputeResizeSteps(source_width, width);
   uint16_t* next = delivery.columns.data();
-  for (int x = 0, owed = width; x < source_width; ++x)
+  for (int x = 0, owed = width; x < source_width; ++x) {
     next = std::fill_n(next, TakeRepeats(across, x, owed), x);
+  }
   return SUCCESS;
 }
 
@@ -101,8 +102,9 @@ int StartDelivery(RowDelivery& delivery, const jpeg::Frame& frame, bool half_hei
 int DeliverMcuRow(RowDelivery& delivery, const jpeg::Band& band, int first, int count) {
   const int rows = delivery.half_height ? 2 * count : count, owed_before = delivery.rows_owed;
   std::array<int, kMaxMcuRows> repeats;
-  for (int y = 0; y < rows; ++y)
+  for (int y = 0; y < rows; ++y) {
     repeats[y] = TakeRepeats(delivery.down, delivery.rows_seen++, delivery.rows_owed);
+  }
   const bool fits = owed_before - delivery.rows_owed <= delivery.capacity - delivery.gathered;
   if (!fits && !IsEnlarging(delivery)) TRY(FlushRows(delivery));
 

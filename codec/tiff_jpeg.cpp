@@ -92,8 +92,9 @@ int ReadDirectory(ByteReader& in, Directory& directory) {
     const Entry& entry = kEntries[field];
     const uint32_t value = type == kShort && count == 1 ? bits & 0xFFFF : bits;
     if (type != entry.type || (entry.count != kAnyCount && count != entry.count) ||
-        value != entry.value.value_or(value))
+        value != entry.value.value_or(value)) {
       return ERR_UNKNOWN_FORMAT;
+    }
     directory.values[field] = value;
     directory.counts[field] = count;
     if (field < kColorModel) ++expected;
@@ -101,14 +102,22 @@ int ReadDirectory(ByteReader& in, Directory& directory) {
   return expected >= kOrientation ? SUCCESS : ERR_UNKNOWN_FORMAT;
 }
 
+// The reverse of what Orientation means in any other TIFF.
+bool IsTopFirst(const Directory& directory) {
+  const uint32_t orientation = directory.values[kOrientation];
+  return orientation != 1 && orientation != 2 && orientation != 5 && orientation != 6;
+}
+
 int DescribeFrame(const Directory& directory, jpeg::Frame& frame) {
   const auto& values = directory.values;
   const uint32_t photometric = values[kPhotometric], samples = values[kSamplesPerPixel];
-  if (photometric == 0 || photometric == 2 || photometric == 5)
+  if (photometric == 0 || photometric == 2 || photometric == 5) {
     return ERR_CODEC_COMPONENT;  // white-is-zero, RGB, CMYK
+  }
   if (photometric != kYCbCr || (samples != 1 && samples != 3) ||
-      std::max(values[kWidth], values[kLength]) > jpeg::kMaxSide)
+      std::max(values[kWidth], values[kLength]) > jpeg::kMaxSide) {
     return ERR_UNKNOWN_FORMAT;
+  }
 
   const jpeg::Sampling sampling = {static_cast<uint16_t>(values[kSubSampling]),
                                    static_cast<uint16_t>(values[kSubSampling] >> 16)};
@@ -218,8 +227,9 @@ void WriteDirectory(BlockWriter& out, const Directory& directory) {
 
 void WriteTables(BlockWriter& out, std::span<const jpeg::Component> components, Field field) {
   uint32_t offset = static_cast<uint32_t>(out.position + 4 * components.size());
-  for (const jpeg::Component& component : components)
+  for (const jpeg::Component& component : components) {
     PutLittle32(out, std::exchange(offset, offset + TableSize(component, field)));
+  }
   for (const jpeg::Component& component : components) {
     if (field == kQTables) {
       PutBytes(out, component.quant);
@@ -233,7 +243,12 @@ void WriteTables(BlockWriter& out, std::span<const jpeg::Component> components, 
 
 int GetTiffJpegFileInfo(ByteReader& in, FileInfoRecord& info) {
   TRY(GetTiffFileInfo(in, info));
-  return info.Format == FMT_TIFF_JPEG ? SUCCESS : ERR_UNKNOWN_FORMAT;
+  if (info.Format != FMT_TIFF_JPEG) return ERR_UNKNOWN_FORMAT;
+  Rewind(in);
+  if (Directory directory; ReadDirectory(in, directory) == SUCCESS) {
+    info.ViewPerspective = IsTopFirst(directory) ? VIEW_TOP_DOWN : VIEW_BOTTOM_UP;
+  }
+  return SUCCESS;
 }
 
 int ReadTiffJpegHeader(ByteReader& in, CodecHeader& header) {
@@ -242,8 +257,7 @@ int ReadTiffJpegHeader(ByteReader& in, CodecHeader& header) {
   TRY(DescribeFrame(directory, header.frame));
   TRY(DescribeTiles(directory, header.frame, header.tiles));
   const auto& values = directory.values;
-  const uint32_t orientation = values[kOrientation];
-  header.top_first = orientation != 1 && orientation != 2 && orientation != 5 && orientation != 6;
+  header.top_first = IsTopFirst(directory);
   header.resolution = {ReadResolution(in, values[kXResolution]), ReadResolution(in, values[kYResolution])};
 
   // The first tile follows the last of the arrays and tables. That needs no entry in the tile arrays, which a
@@ -272,8 +286,9 @@ void WriteTiffJpegHeader(BlockWriter& out, const CodecHeader& header) {
   WriteDirectory(out, directory);
   for (size_t i = 0; i < components.size(); ++i) PutLittle16(out, 8);
   for (const uint32_t level : header.frame.gray ? kGrayReference : kColorReference) PutLittle32(out, level);
-  for (const double dpi : {header.resolution->x, header.resolution->y})
+  for (const double dpi : {header.resolution->x, header.resolution->y}) {
     PutBytes(out, std::bit_cast<std::array<uint8_t, sizeof dpi>>(dpi));
+  }
   for (const Field field : {kQTables, kDcTables, kAcTables}) WriteTables(out, components, field);
   PutLittle32(out, directory.values[kTileByteCounts] + 4);
   PutLittle32(out, 0);

@@ -82,6 +82,7 @@ Writer SaveWmfFile;
 Probe GetTiffFileInfo;  // also accepts FMT_TIFF_JPEG, which the reader refuses
 Reader ReadTiffFile;
 Writer SaveTiffFile;
+Writer SaveTiffAsStored;  // for TR_DecompressTIF: one uncompressed page, in the bitmap's row order
 
 Probe GetWfxFileInfo;
 Reader ReadWfxFile;

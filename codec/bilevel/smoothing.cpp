@@ -21,8 +21,9 @@ void CleanEdge(const RowWindow& rows, int x) {
     return IsRun(same, x, 2, color) && IsRun(other, x - 1, 3, !color);
   };
   if (IsRun(rows.current, x + 2, 2, !color)) return;
-  if (is_edge(rows.above, rows.below) || is_edge(rows.below, rows.above))
+  if (is_edge(rows.above, rows.below) || is_edge(rows.below, rows.above)) {
     FillRun(rows.current, x, x + 2, color);
+  }
 }
 
 // Removes a pixel that juts out sideways between two of the other colour.

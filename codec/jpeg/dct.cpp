@@ -124,8 +124,9 @@ Block MakeReciprocals(const QuantTable& steps) {
 
 void ForwardDct8x8(const int16_t* samples, size_t stride, const Block& reciprocals, Block& coefficients) {
   Block block;
-  for (int row = 0; row < kBlockSide; ++row)
+  for (int row = 0; row < kBlockSide; ++row) {
     std::memcpy(&block[row * kBlockSide], samples + row * stride, kRowBytes);
+  }
   for (int16_t& sample : block) sample >>= 5;
   const Block rows = ForwardPass<kHalf / 2, kHalf / 8>(Transpose(block));
   const Block both = ForwardPass<kHalf / 16, kHalf>(Transpose(rows));
@@ -145,8 +146,9 @@ Dequantizers MakeDequantizers(const QuantTable& steps) {
 void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride) {
   Block block = Transpose(InversePass(Transpose(InversePass(coefficients))));
   for (int16_t& value : block) value = ToSample(value);
-  for (int row = 0; row < kBlockSide; ++row)
+  for (int row = 0; row < kBlockSide; ++row) {
     std::memcpy(samples + row * stride, &block[row * kBlockSide], kRowBytes);
+  }
 }
 
 void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride) {

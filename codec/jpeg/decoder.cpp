@@ -22,8 +22,9 @@ void BuildDecodeLookup(const HuffmanSpec& spec, DecodeLookup& lookup) {
     const Symbol entry = lookup.symbols[index++] = MakeSymbol(symbol, length);
     lookup.end_code[length] = code + 1;
     lookup.end_index[length] = index;
-    if (const int spare = DecodeLookup::kBits - length; spare >= 0)
+    if (const int spare = DecodeLookup::kBits - length; spare >= 0) {
       std::fill_n(&lookup.short_codes[code << spare], 1 << spare, entry);
+    }
   });
 }
 
@@ -38,8 +39,9 @@ Symbol FindLongCode(const DecodeLookup& lookup, uint32_t bits) {
 
 inline Symbol FindCode(const DecodeLookup& lookup, uint32_t bits) {
   const Symbol symbol = lookup.short_codes[bits >> (32 - DecodeLookup::kBits)];
-  if (symbol.bits == 0) [[unlikely]]
+  if (symbol.bits == 0) [[unlikely]] {
     return FindLongCode(lookup, bits);
+  }
   return symbol;
 }
 

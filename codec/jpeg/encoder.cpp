@@ -82,8 +82,9 @@ void SampleRow(Encoder& encoder, const uint8_t* pixels, int line) {
   if (whole == width) return;
 
   uint8_t edge[2 * kBlockSide * sizeof(uint32_t)];
-  for (int x = 0; x < mcu_width; ++x)
+  for (int x = 0; x < mcu_width; ++x) {
     std::copy_n(pixels + std::min(whole + x, width - 1) * size, size, edge + x * size);
+  }
   encoder.sample(encoder, edge, whole, mcu_width, line);
 }
 

@@ -53,8 +53,9 @@ inline uint16_t Level(int16_t luma, int16_t term, int16_t level_mask) {
 void MakeColors(PixelMaker& maker, const Band& band, int line) {
   const Frame& frame = *maker.frame;
   const auto [across, down] = frame.sampling;
-  if (std::exchange(maker.chroma_line, line / down) != line / down)
+  if (std::exchange(maker.chroma_line, line / down) != line / down) {
     (across == 1 ? SpreadChroma<1> : across == 2 ? SpreadChroma<2> : SpreadChroma<4>)(maker, band);
+  }
 
   // Levels below 255 are even, except with 1x2 sampling. Stored pictures have always been shown so.
   const int16_t level_mask = frame.sampling == k1x2 ? 0x1FF : 0x1FE;

@@ -70,8 +70,9 @@ int SkipMarkers(ScanReader& reader) {
 }
 
 int PrepareMcu(ScanReader& reader) {
-  if (reader.end == SegmentEnd::kNotSeen)
+  if (reader.end == SegmentEnd::kNotSeen) {
     return BitsLeft(reader) < kMaxMcuBytes * 8 ? Refill(reader) : SUCCESS;
+  }
   if (BitsLeft(reader) < 0) reader.position = reader.size * 8;  // back to the first of the zeros
   return SUCCESS;
 }

@@ -12,7 +12,8 @@ namespace {
 
 struct TiffPage {
   int compression;
-  int t4_options;
+  int t4_options = 0;
+  int view = VIEW_TOP_DOWN;    // the order in which the rows are written
   bool white_is_zero = false;  // counts at 1 bit
   int rows_per_strip = 0;
   Buffer<uint32_t> byte_counts;  // one to the strip
@@ -53,7 +54,7 @@ EntryList ListEntries(const BitmapHandle& description, const TiffPage& page) {
   list.Add(kTagCompression, kTiffShort, 1, page.compression);
   list.Add(kTagPhotometric, kTiffShort, 1, PhotometricOf(page, bpp));
   list.Add(kTagStripOffsets, kTiffLong, strips, 0);
-  list.Add(kTagOrientation, kTiffShort, 1, 1);  // top row first
+  list.Add(kTagOrientation, kTiffShort, 1, page.view == VIEW_BOTTOM_UP ? 4 : 1);
   list.Add(kTagSamplesPerPixel, kTiffShort, 1, samples);
   list.Add(kTagRowsPerStrip, kTiffShort, 1, page.rows_per_strip);
   list.Add(kTagStripByteCounts, kTiffLong, strips, page.byte_counts[0]);
@@ -146,19 +147,25 @@ int WriteTiffIfd(ByteWriter& out, const BitmapHandle& description, TiffPage& pag
 
 // ---- The strips ----
 
-// Uncompressed strips are of about the 8 KB that TIFF 6.0 recommends.
+constexpr int kStripBytes = 8192;  // uncompressed, as TIFF 6.0 recommends
+
+int RowsThatFit(const RowSource& source, int bytes) {
+  return std::max(bytes / static_cast<int>(source.row.size()), 1);
+}
+
 int RowsPerStrip(const RowSource& source, int compression) {
   const int height = source.description.Height;
   if (compression != kTiffUncompressed) return compression == kTiffModifiedHuffman ? 1 : height;
-  const int rows = std::max(static_cast<int>(8192 / source.row.size()), 1);
+  const int rows = RowsThatFit(source, kStripBytes);
   return rows < height ? rows : 1;
 }
 
-// Cuts the image into strips, and gives them their uncompressed sizes.
-int PlanStrips(TiffPage& page, const RowSource& source) {
+// Cuts the image into strips, and gives them their uncompressed sizes. With `always_rest`, a strip for the
+// rows left over follows the full ones even if it is empty.
+int PlanStrips(TiffPage& page, const RowSource& source, int rows_per_strip, bool always_rest = false) {
   int rows_left = source.description.Height;
-  page.rows_per_strip = RowsPerStrip(source, page.compression);
-  TRY(page.byte_counts.Allocate(DivideRoundingUp(rows_left, page.rows_per_strip)));
+  page.rows_per_strip = rows_per_strip;
+  TRY(page.byte_counts.Allocate(DivideRoundingUp(rows_left + always_rest, rows_per_strip)));
   for (uint32_t& count : page.byte_counts) {
     count = static_cast<uint32_t>(std::min(rows_left, page.rows_per_strip) * source.row.size());
     rows_left -= page.rows_per_strip;
@@ -195,7 +202,7 @@ int WriteFaxStrips(ByteWriter& out, RowSource& source, TiffPage& page) {
 
 int WritePage(ByteWriter& out, RowSource& source, TiffPage& page) {
   TRY(WriteTiffIfd(out, source.description, page));
-  if (page.compression == kTiffUncompressed) return WritePlainRows(out, source, VIEW_TOP_DOWN);
+  if (page.compression == kTiffUncompressed) return WritePlainRows(out, source, page.view);
   TRY(page.compression == kTiffLzw ? WriteLzwStrip(out, source, page) : WriteFaxStrips(out, source, page));
   // Only now are the sizes of the strips known.
   TRY(Seek(out, page.strip_tables));
@@ -244,7 +251,7 @@ int SaveTiffFile(const SaveRequest& request) {
   RowSource source;
   TRY(BeginSaveRows(source, request, IsFaxCompression(page.compression) ? fax : other));
   page.white_is_zero = IsFaxCompression(page.compression) || (request.bpp == 1 && !ZeroIsDarker(source));
-  TRY(PlanStrips(page, source));
+  TRY(PlanStrips(page, source, RowsPerStrip(source, page.compression)));
 
   ByteWriter out;
   std::optional<int64_t> link;
@@ -256,6 +263,20 @@ int SaveTiffFile(const SaveRequest& request) {
     TRY(Seek(out, *link));
     WriteLittle32(out, static_cast<uint32_t>(directory));
   }
+  return Finish(out);
+}
+
+int SaveTiffAsStored(const SaveRequest& request) {
+  RowSource source;
+  TRY(BeginSaveRows(source, request, {.depths = {8, 16, 24}, .order = TiffColorOrder(request.bpp)}));
+  TiffPage page = {.compression = kTiffUncompressed, .view = source.description.ViewPerspective};
+  const int rows = RowsThatFit(source, kStripBytes - 1);
+  const bool fills_a_strip = rows <= source.description.Height;
+  TRY(PlanStrips(page, source, fills_a_strip ? rows : 1, fills_a_strip));
+
+  ByteWriter out;
+  TRY(Create(out, request.name));
+  TRY(WritePage(out, source, page));
   return Finish(out);
 }
 

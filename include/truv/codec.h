@@ -173,7 +173,8 @@ TR_API int WINAPI TR_DecompressALL(const char* source, const char* target, int c
 
 // Decompress a file of the codec (else ERR_UNKNOWN_FORMAT). `code` is one of the above for the function's
 // format: for BMP, of any of the three headers; for TIFF, uncompressed; for neither at 1 bit. These three
-// dither colour to the fixed palette by the default method.
+// dither colour to the fixed palette by the default method. A TIFF keeps the order of the rows, with
+// Orientation 4 if that is bottom-up.
 TR_API int WINAPI TR_DecompressBMP(const char* source, const char* target, int code);
 TR_API int WINAPI TR_DecompressTGA(const char* source, const char* target, int code);
 TR_API int WINAPI TR_DecompressTIF(const char* source, const char* target, int code);

@@ -119,6 +119,29 @@ TEST(JpegConvert, AFileIsDecompressedUprightEvenOntoItself) {
     EXPECT_EQ(decompress(path.c_str(), path.c_str(), code), ERR_INVALID_PARAMETER);
 }
 
+TEST(JpegConvert, ADecompressedTiffKeepsTheRowOrderAndHasStripsBelow8K) {
+  const struct {
+    int type, view, height, rows_per_strip, strips;
+  } cases[] = {{CMP_OWN, VIEW_BOTTOM_UP, 30, 1, 30},
+               {CMP_TIFJ_1X1, VIEW_TOP_DOWN, 31, 31, 2},  // the second is empty
+               {CMP_TIFJ_1X1, VIEW_BOTTOM_UP, 32, 31, 2}};
+  const std::string path = TempPath("strips");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    const Bytes file = Compress(MakeBitmap(Gradient(128, c.height), {24, c.view}), c.type, 5).bytes;
+    WriteWholeFile(path, file);
+    EXPECT_EQ(InfoOf(path).ViewPerspective, c.view);
+    ASSERT_EQ(TR_DecompressTIF(path.c_str(), path.c_str(), 16), SUCCESS);
+    EXPECT_EQ(InfoOf(path).ViewPerspective, c.view);
+    EXPECT_TRUE(SamePicture(ShownAt(path), Shown(file), 7));
+
+    constexpr int kStripOffsetsEntry = 10 + 6 * 12, kRowsPerStripEntry = 10 + 9 * 12;
+    const Bytes tiff = ReadWholeFile(path);
+    EXPECT_EQ(tiff.at(kStripOffsetsEntry + 4), c.strips);
+    EXPECT_EQ(tiff.at(kRowsPerStripEntry + 8), c.rows_per_strip);
+  }
+}
+
 TEST(JpegConvert, ConvertFileCompressesDirectlyUnlessThatWouldMakeAnUpsideDownJfif) {
   const std::string source = TempPath("direct.bmp"), target = TempPath("direct.out");
   Bitmap bitmap = MakeBitmap(Gradient(13, 20));

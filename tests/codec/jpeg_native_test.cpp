@@ -94,6 +94,15 @@ double Basis(int u, int x) {
 }
 
 // The blocks of pure black and white that give each coefficient its greatest size must not overflow.
+TEST(JpegTools, ImageMagickShowsABottomUpTiffWithAnEmptyLastStripUpright) {
+  const Bytes file = Compress(MakeBitmap(Gradient(100, 27), {24, VIEW_BOTTOM_UP}), CMP_OWN, 5).bytes;
+  const std::string path = TempPath("upright.tif");
+  WriteWholeFile(path, file);
+  ASSERT_EQ(TR_DecompressTIF(path.c_str(), path.c_str(), 8), SUCCESS);
+  const Bytes shown = Through("convert -regard-warnings tiff:- -auto-orient bmp3:-", ReadWholeFile(path));
+  EXPECT_TRUE(SamePicture(Shown(shown), Shown(file)));
+}
+
 TEST(JpegTransforms, StayCloseToTheExactOnesOnExtremeBlocks) {
   jpeg::QuantTable steps;
   steps.fill(1);
