@@ -32,7 +32,7 @@ size_t Fetch(ByteReader& in, uint8_t* bytes, size_t count) {
   if (SeekTo(*in.file, in.origin + in.end_position) != SUCCESS) return 0;
   const int got = std::max(ReadUpTo(*in.file, bytes, wanted), 0);
   in.end_position += got;
-  if (in.bits_reversed) std::transform(bytes, bytes + got, bytes, [](uint8_t b) { return kReversedBits[b]; });
+  if (in.bits_reversed) ReverseBits({bytes, bytes + got});
   return got;
 }
 

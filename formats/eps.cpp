@@ -162,7 +162,7 @@ using namespace truv;
 
 int WINAPI TR_LoadEPSFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                           void* user) {
-  return LoadFormatFile(ReadEpsFile, name, bitmap, callback, bpp, user);
+  return LoadFormatFile(ReadEpsFile, name, bitmap, callback, bpp, user, {.null_name = ERR_OPEN});
 }
 
 int WINAPI TR_LoadEPSBitmap(const char* name, BitmapHandle* bitmap) {

@@ -29,9 +29,15 @@ void SetCompressionName(FileInfoRecord& info, const char (&name)[Size]) {
   std::ranges::fill(std::ranges::copy(name, info.Compression).out, std::end(info.Compression), 0);
 }
 
+// What a TR_LoadXXXFile returns when it has no file to read. The formats differ in this.
+struct OpenErrors {
+  int null_name = ERR_NO_FILE_NAME;
+  int other = ERR_OPEN;
+};
+
 // The bodies of a format's TR_LoadXXXFile and TR_LoadXXXBitmap.
 int LoadFormatFile(Reader& read, const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
-                   void* user);
+                   void* user, OpenErrors errors = {});
 int LoadFormatBitmap(Reader& read, const char* name, BitmapHandle* bitmap, int order = ORDER_ANY);
 
 // The body of most formats' TR_SaveXXXBitmap.

@@ -97,8 +97,7 @@ int ReadRows(ByteReader& in, const ImgHeader& header, RowSink& sink) {
 int WriteRow(ByteWriter& out, std::span<const uint8_t> row) {
   const auto put_literals = [&](std::span<const uint8_t> bytes) {
     WriteByte(out, kLiteralMark);
-    WriteByte(out, bytes.size());
-    WriteBytes(out, bytes);
+    WriteCounted(out, bytes);
   };
   EncodeRuns(row, kLimits, put_literals, [&](size_t length, uint8_t value) {
     if (value == 0x00 || value == 0xFF) return WriteByte(out, (value & kSolidBit) | length);
@@ -142,8 +141,9 @@ int SaveImgFile(const SaveRequest& request) {
   TRY(Create(out, request.name));
   const BitmapHandle& image = source.description;
   for (const int word :
-       {kVersion, kHeaderWords, kPlanes, kPatternSize, kPixelSize, kPixelSize, image.Width, image.Height})
+       {kVersion, kHeaderWords, kPlanes, kPatternSize, kPixelSize, kPixelSize, image.Width, image.Height}) {
     WriteBig16(out, word);
+  }
   TRY(EncodeRows(source, VIEW_TOP_DOWN, [&](std::span<uint8_t> row) { return WriteRow(out, row); }));
   return Finish(out);
 }
@@ -154,7 +154,7 @@ using namespace truv;
 
 int WINAPI TR_LoadIMGFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                           void* user) {
-  return LoadFormatFile(ReadImgFile, name, bitmap, callback, bpp, user);
+  return LoadFormatFile(ReadImgFile, name, bitmap, callback, bpp, user, {.null_name = ERR_OPEN});
 }
 
 int WINAPI TR_LoadIMGBitmap(const char* name, BitmapHandle* bitmap) {

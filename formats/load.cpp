@@ -90,12 +90,14 @@ void SanitizeBitmapHandle(BitmapHandle& bitmap) {
 }  // namespace
 
 int LoadFormatFile(Reader& read, const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
-                   void* user) {
+                   void* user, OpenErrors errors) {
   if (!IsBitmapDepth(bpp)) return ERR_BAD_BPP;
   if (!bitmap) return ERR_NOT_ALLOCATED;
   SanitizeBitmapHandle(*bitmap);
+  if (!name) return errors.null_name;
   ByteReader in;
-  TRY(Open(in, name));
+  const int opened = Open(in, name);
+  TRY(opened == ERR_OPEN ? errors.other : opened);
   if (!callback) return ERR_INVALID_PARAMETER;
 
   const UINT flags = bitmap->Flags & BMF_FIXED_PALETTE ? LOAD_FIXED_PALETTE : 0;

@@ -104,7 +104,7 @@ using namespace truv;
 
 int WINAPI TR_LoadMACFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                           void* user) {
-  return LoadFormatFile(ReadMacFile, name, bitmap, callback, bpp, user);
+  return LoadFormatFile(ReadMacFile, name, bitmap, callback, bpp, user, {.null_name = ERR_OPEN});
 }
 
 int WINAPI TR_LoadMACBitmap(const char* name, BitmapHandle* bitmap) {

@@ -54,10 +54,7 @@ void WriteHeader(ByteWriter& out, const BitmapHandle& image) {
 }
 
 void WriteRow(ByteWriter& out, std::span<const uint8_t> row) {
-  const auto put_literals = [&](std::span<const uint8_t> bytes) {
-    WriteByte(out, bytes.size());
-    WriteBytes(out, bytes);
-  };
+  const auto put_literals = [&](std::span<const uint8_t> bytes) { WriteCounted(out, bytes); };
   EncodeRuns(row, kLimits, put_literals, [&](size_t length, uint8_t value) {
     WriteByte(out, kRunMark);
     WriteByte(out, length);
@@ -118,7 +115,7 @@ using namespace truv;
 
 int WINAPI TR_LoadMSPFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                           void* user) {
-  return LoadFormatFile(ReadMspFile, name, bitmap, callback, bpp, user);
+  return LoadFormatFile(ReadMspFile, name, bitmap, callback, bpp, user, {.null_name = ERR_OPEN});
 }
 
 int WINAPI TR_LoadMSPBitmap(const char* name, BitmapHandle* bitmap) {

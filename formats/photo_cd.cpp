@@ -223,8 +223,8 @@ int WINAPI TR_GetPCDResolution(const char* name, int* offered) {
 
 int WINAPI TR_LoadPCDFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                           void* user) {
-  const int result = LoadFormatFile(ReadPhotoCdFile, name, bitmap, callback, bpp, user);
-  return result == ERR_OPEN && !g_library.module ? kFailed : result;
+  const int no_file = g_library.module ? ERR_UNKNOWN_FORMAT : kFailed;
+  return LoadFormatFile(ReadPhotoCdFile, name, bitmap, callback, bpp, user, {no_file, no_file});
 }
 
 int WINAPI TR_LoadPCDBitmap(const char* name, BitmapHandle* bitmap) {

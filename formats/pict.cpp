@@ -105,8 +105,9 @@ int ReadHeader(ByteReader& in, PictHeader& header) {
 // Bounds of another size than the frame mean a picture that is scaled, or drawn in bands.
 bool IsReadable(const PictHeader& header) {
   if (!header.is_pixel_map || Width(header.bounds) != Width(header.frame) ||
-      Height(header.bounds) != Height(header.frame))
+      Height(header.bounds) != Height(header.frame)) {
     return false;
+  }
   if (header.opcode == kPackBitsRect) return IsIndexedDepth(header.bpp);
   return header.opcode == kDirectBitsRect && (header.bpp == 24 || header.bpp == 32) &&
          header.bpp == 8 * header.components &&
@@ -149,8 +150,9 @@ bool HasUnpackedRows(ByteReader& in, const PictHeader& header, std::span<uint8_t
 // the two disagree the first byte decides, since no packet is shorter than two.
 size_t ReadPackedRow(ByteReader& in, const PictHeader& header, std::span<uint8_t> row) {
   int count = ReadByte(in);
-  if (row.size() > kLongestByteCountRow || (header.row_bytes > kLongestByteCountRow && count < 2))
+  if (row.size() > kLongestByteCountRow || (header.row_bytes > kLongestByteCountRow && count < 2)) {
     count = count << 8 | ReadByte(in);
+  }
   const int64_t end = Position(in) + count;
   const size_t filled = UnpackBits(in, row, Header128::kRun, end).filled;
   Seek(in, end);
@@ -191,8 +193,9 @@ void WritePrologue(ByteWriter& out, const RowSource& source) {
   WriteFrame(out, source);
   for (const int word : {kVersion, kVersion2, kHeader}) WriteBig16(out, word);
   // The header's data: -1, the frame in 16.16 fixed point, and a reserved field.
-  for (const int field : {-1, 0, 0, source.description.Width << 16, source.description.Height << 16, 0})
+  for (const int field : {-1, 0, 0, source.description.Width << 16, source.description.Height << 16, 0}) {
     WriteBig32(out, field);
+  }
   for (const int word : {kDefaultHighlight, kClip, kRectangularRegionSize}) WriteBig16(out, word);
   WriteFrame(out, source);
 }
@@ -297,7 +300,7 @@ using namespace truv;
 
 int WINAPI TR_LoadPCTFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                           void* user) {
-  return LoadFormatFile(ReadPctFile, name, bitmap, callback, bpp, user);
+  return LoadFormatFile(ReadPctFile, name, bitmap, callback, bpp, user, {.null_name = ERR_OPEN});
 }
 
 int WINAPI TR_LoadPCTBitmap(const char* name, BitmapHandle* bitmap) {

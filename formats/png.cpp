@@ -115,8 +115,9 @@ ImageDescription Describe(const Png& png, const FileInfoRecord& info) {
       .format = FMT_PNG, .width = info.Width, .height = info.Height, .bpp = info.BitsPerPixel};
   png_colorp palette = nullptr;
   png_get_PLTE(png.state, png.info, &palette, &image.color_count);
-  for (int i = 0; i < image.color_count; ++i)
+  for (int i = 0; i < image.color_count; ++i) {
     image.colors[i] = ToQuad({palette[i].red, palette[i].green, palette[i].blue});
+  }
   return image;
 }
 
@@ -180,8 +181,9 @@ int GetPngFileInfo(ByteReader& in, FileInfoRecord& info) {
   TRY(Skip(in, 6));  // filter, interlace and checksum
 
   const int bpp = DeliveredDepth(color_type, bit_depth);
-  if (bpp == 0 || compression != PNG_COMPRESSION_TYPE_BASE || std::max(width, height) > PNG_UINT_31_MAX)
+  if (bpp == 0 || compression != PNG_COMPRESSION_TYPE_BASE || std::max(width, height) > PNG_UINT_31_MAX) {
     return ERR_UNKNOWN_FORMAT;
+  }
   SetImageInfo(info, FMT_PNG, static_cast<int>(width), static_cast<int>(height), bpp);
   SetCompressionName(info, "ZIPLIB");
   info.Order = ORDER_RGB;

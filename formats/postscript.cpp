@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "formats/decimal.h"
+
 namespace truv {
 namespace {
 
@@ -22,7 +24,6 @@ constexpr int kHeightInMatrix = 7;
 
 // ---- Words, which single blanks part ----
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c | ' ') >= 'a' && (c | ' ') <= 'z'; }
 
 Text AfterFirstWord(Text text) { return text.substr(std::min(text.find(' '), text.size() - 1) + 1); }
@@ -38,16 +39,6 @@ Text CutLastWord(Text& text) {
   const Text word = text.substr(start);
   text = text.substr(0, start > 0 ? start - 1 : 0);
   return word;
-}
-
-// The brackets of a matrix may cling to it.
-std::optional<int> ParseNumber(Text word) {
-  int64_t value = 0;
-  for (const char c : word) {
-    if (c == '[' || c == ']') continue;
-    if (!IsDigit(c) || (value = value * 10 + (c - '0')) > INT32_MAX) return std::nullopt;
-  }
-  return static_cast<int>(value);
 }
 
 // ---- Statements ----

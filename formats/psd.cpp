@@ -52,8 +52,9 @@ int ReadHeader(ByteReader& in, PsdHeader& header) {
             .depth = ReadBig16(in),
             .mode = ReadBig16(in),
             .color_data_size = ReadBig32(in)};
-  if (header.mode > kRgb || (header.mode != kGray && header.channels > kRgbChannels))
+  if (header.mode > kRgb || (header.mode != kGray && header.channels > kRgbChannels)) {
     return ERR_NOT_SUPPORTED;
+  }
   Skip(in, header.color_data_size);
   Skip(in, ReadBig32(in));  // image resources
   Skip(in, ReadBig32(in));  // layers and masks

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "formats/byte_writer.h"
 #include "formats/packbits.h"
 #include "formats/row_sink.h"
 
@@ -66,6 +67,12 @@ struct RunLimits {
   size_t longest_run;
   size_t most_literals;  // in one record
 };
+
+// Literals behind a byte that counts them.
+inline void WriteCounted(ByteWriter& out, std::span<const uint8_t> bytes) {
+  WriteByte(out, static_cast<uint32_t>(bytes.size()));
+  WriteBytes(out, bytes);
+}
 
 // Splits a row, from the left, into calls of `put_literals(std::span<const uint8_t>)` and
 // `put_run(size_t length, uint8_t value)`.

@@ -130,7 +130,7 @@ using namespace truv;
 
 int WINAPI TR_LoadRASFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                           void* user) {
-  return LoadFormatFile(ReadRasFile, name, bitmap, callback, bpp, user);
+  return LoadFormatFile(ReadRasFile, name, bitmap, callback, bpp, user, {.null_name = ERR_OPEN});
 }
 
 int WINAPI TR_LoadRASBitmap(const char* name, BitmapHandle* bitmap) {

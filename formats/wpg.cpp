@@ -128,10 +128,7 @@ void WritePrologue(ByteWriter& out, const RowSource& source) {
 }
 
 int WriteRow(ByteWriter& out, std::span<const uint8_t> row) {
-  const auto put_literals = [&](std::span<const uint8_t> bytes) {
-    WriteByte(out, bytes.size());
-    WriteBytes(out, bytes);
-  };
+  const auto put_literals = [&](std::span<const uint8_t> bytes) { WriteCounted(out, bytes); };
   EncodeRuns(row, kLimits, put_literals, [&](size_t length, uint8_t value) {
     WriteByte(out, kRunBit | length);
     WriteByte(out, value);
@@ -147,8 +144,9 @@ int WriteImage(ByteWriter& out, RowSource& source) {
   const int64_t length_offset = Position(out);
   WriteZeros(out, 4);
   const int64_t start = Position(out);
-  for (const int word : {image.Width, image.Height, image.BitsPerPixel, kResolution, kResolution})
+  for (const int word : {image.Width, image.Height, image.BitsPerPixel, kResolution, kResolution}) {
     WriteLittle16(out, word);
+  }
   TRY(EncodeRows(source, VIEW_TOP_DOWN, [&](std::span<uint8_t> row) { return WriteRow(out, row); }));
   const auto length = static_cast<uint32_t>(Position(out) - start);
   WriteRecordHead(out, kEnd, 0);
@@ -202,7 +200,7 @@ using namespace truv;
 
 int WINAPI TR_LoadWPGFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                           void* user) {
-  return LoadFormatFile(ReadWpgFile, name, bitmap, callback, bpp, user);
+  return LoadFormatFile(ReadWpgFile, name, bitmap, callback, bpp, user, {.null_name = ERR_OPEN});
 }
 
 int WINAPI TR_LoadWPGBitmap(const char* name, BitmapHandle* bitmap) {

@@ -108,4 +108,8 @@ inline constexpr auto kReversedBits = [] {
   return table;
 }();
 
+inline void ReverseBits(std::span<uint8_t> bytes) {
+  for (uint8_t& byte : bytes) byte = kReversedBits[byte];
+}
+
 }  // namespace truv

@@ -1,5 +1,6 @@
 // CALS raster files of type 1: sixteen text records, then a T.6 stream.
 
+#include "formats/decimal.h"
 #include "formats/fax/stream.h"
 #include "formats/format_table.h"
 
@@ -30,22 +31,12 @@ std::string_view TakeWord(std::string_view& text) {
   return word;
 }
 
-// -1 for what is no number, or too large a one.
-int DecimalValue(std::string_view word) {
-  int64_t value = 0;
-  for (const char digit : word) {
-    if (digit == '[' || digit == ']') continue;
-    value = 10 * value + (digit - '0');
-    if (digit < '0' || digit > '9' || value > INT32_MAX) return -1;
-  }
-  return static_cast<int>(value);
-}
-
+// -1 stands for a word that is no number.
 int TakeValues(std::string_view text, std::initializer_list<int*> values) {
   for (int* value : values) {
     const std::string_view word = TakeWord(text);
     if (word.empty()) return ERR_READ;
-    *value = DecimalValue(word);
+    *value = ParseNumber(word).value_or(-1);
   }
   return SUCCESS;
 }
@@ -139,8 +130,7 @@ using namespace truv;
 
 int WINAPI TR_LoadCALSFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                            void* user) {
-  const int result = LoadFormatFile(ReadCalsFile, name, bitmap, callback, bpp, user);
-  return !name && result == ERR_NO_FILE_NAME ? 0 : result;
+  return LoadFormatFile(ReadCalsFile, name, bitmap, callback, bpp, user, {.null_name = 0});
 }
 
 int WINAPI TR_LoadCALSBitmap(const char* name, BitmapHandle* bitmap) {

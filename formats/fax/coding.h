@@ -25,8 +25,6 @@ namespace fax {
 // The coders hold this many coded bytes, always with the most significant bit first.
 inline constexpr size_t kCodedBufferSize = 16 * 1024;
 
-void ReverseBits(std::span<uint8_t> bytes);
-
 // Pixels are scanned and painted a machine word at a time, the leftmost in the top bit.
 using Word = size_t;
 inline constexpr int kWordBits = 8 * sizeof(Word);

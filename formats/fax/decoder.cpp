@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formats/fax/tables.h"
+#include "kernel/rows.h"
 
 namespace truv {
 namespace {
@@ -29,8 +30,9 @@ struct Line {
 }
 
 bool HasInput(Line& line) {
-  if (line.in.next != line.in.end) [[likely]]
+  if (line.in.next != line.in.end) [[likely]] {
     return true;
+  }
   const std::span bytes = ReadMore(line.decoder);
   line.in = {bytes.data(), bytes.data() + bytes.size()};
   return !bytes.empty();

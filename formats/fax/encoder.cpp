@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/fax/codes.h"
+#include "kernel/rows.h"
 
 namespace truv {
 namespace {
@@ -45,8 +46,9 @@ void Put(BitWriter& out, Code code) {
   std::memcpy(pending.next, &bytes, sizeof bytes);
   pending.next += pending.count / 8;
   pending.count %= 8;
-  if (pending.next > out.limit) [[unlikely]]
+  if (pending.next > out.limit) [[unlikely]] {
     pending.next = WriteCoded(out.encoder, pending.next);
+  }
 }
 
 // Puts zeros until a code of this length would end on a byte.
@@ -151,8 +153,9 @@ int StartFaxEncode(FaxEncoder& encoder, const FaxParams& params, FaxOutput outpu
   FindChanges(row, width, encoder.lines.coding);
 
   BitWriter out(encoder);
-  if (coding == FaxCoding::kT4OneDimensional || coding == FaxCoding::kT4TwoDimensional)
+  if (coding == FaxCoding::kT4OneDimensional || coding == FaxCoding::kT4TwoDimensional) {
     PutEol(out, starts_group);
+  }
   if (coding == FaxCoding::kT6 || (coding == FaxCoding::kT4TwoDimensional && !starts_group)) {
     EncodeRow2D(out, encoder.lines, width);
   } else {

@@ -206,8 +206,9 @@ void WriteList(ByteWriter& out, std::initializer_list<int> bytes) {
 
 void WriteImageSize(ByteWriter& out, const BitmapHandle& image) {
   WriteByte(out, kTenInches);
-  for (const int dpi : {image.XResolution, image.YResolution})
+  for (const int dpi : {image.XResolution, image.YResolution}) {
     WriteBig16(out, ClampResolution(10 * ClampResolution(dpi)));
+  }
   WriteBig16(out, image.Width);
   WriteBig16(out, image.Height);
 }

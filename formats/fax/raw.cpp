@@ -21,7 +21,8 @@ int AskApplication(ByteReader& in, LoadInfoRecord& page) {
 
 int GetRawFaxFileInfo(ByteReader& in, FileInfoRecord& info) {
   LoadInfoRecord page;
-  TRY(AskApplication(in, page));
+  // The application's "no" may be any number, ERR_NO_MEMORY's too.
+  if (AskApplication(in, page) != SUCCESS) return ERR_UNKNOWN_FORMAT;
   DescribeFaxPage(page, info);
   return SUCCESS;
 }

@@ -10,7 +10,8 @@
 //   - BMF_FIXED_PALETTE: dither to the fixed palette, as is done anyway on going down to 8 bits or fewer.
 // Before the first row the bitmap is made to describe the rows, palette included, so free it afterwards.
 // It may have storage for the callback to fill, if it was made in memory and has room for rows of `bpp`
-// bits. A NULL name is ERR_NO_FILE_NAME, and a NULL callback ERR_INVALID_PARAMETER.
+// bits. A NULL name is ERR_NO_FILE_NAME for BMP, PCX, GIF, Targa and TIFF, and otherwise ERR_OPEN. A NULL
+// callback is ERR_INVALID_PARAMETER.
 //
 // TR_LoadXXXBitmap loads the file at its own size and depth into a bitmap that holds no storage yet.
 //
@@ -63,7 +64,8 @@ TR_API int WINAPI TR_SaveWMFBitmap(const char* name, BitmapHandle* bitmap, int b
 // Is read by the Photo CD access library pcdlib32.dll, if that lies beside the program or this library, or in
 // the system or Windows folder, when this library is loaded. Without it such files are not identified, and
 // TR_LoadPCDFile and TR_GetPCDResolution return 0, as does a load that it breaks off. It opens files by
-// itself: TR_RedirectIO does not reach it, and it cannot read from memory or from an offset.
+// itself: TR_RedirectIO does not reach it, and it cannot read from memory or from an offset. To
+// TR_LoadPCDFile, a NULL name or a missing file is ERR_UNKNOWN_FORMAT.
 TR_API int WINAPI TR_LoadPCDFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadPCDBitmap(const char* name, BitmapHandle* bitmap);
@@ -94,8 +96,8 @@ TR_API int WINAPI TR_SaveGIFBitmap(const char* name, BitmapHandle* bitmap, int b
 // ---- Photoshop ----
 // Has no functions of its own. Reads the merged image of bitmap, grey, indexed and three-channel RGB files
 // of up to 8 bits a channel. Saving asks a SaveRowCallback for every row once per channel, and takes rows of
-// up to 65,023 bytes a channel. Here and in the formats below but PICT, a load ends with 0 at a row whose
-// run-length records do not end with it.
+// up to 65,023 bytes a channel. Here, as in Sun raster, WPG, Microsoft Paint, GEM IMG and MacPaint files, a
+// load ends with 0 at a row whose run-length records do not end with it.
 
 // ---- Sun raster ----
 // Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain. Without a

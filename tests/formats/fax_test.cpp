@@ -59,6 +59,14 @@ TEST(FaxHeaderless, IsReadAsTheApplicationDescribesIt) {
   EXPECT_EQ(TR_SetLoadInfoCallback(nullptr), Describe);
 }
 
+int WINAPI Decline(int, LoadInfoRecord*) { return -1; }
+
+TEST(FaxHeaderless, StaysUnknownWhenTheApplicationDeclines) {
+  TR_SetLoadInfoCallback(Decline);
+  EXPECT_EQ(LoadResult(kT6), ERR_UNKNOWN_FORMAT);
+  TR_SetLoadInfoCallback(nullptr);
+}
+
 TEST(FaxTables, AreLoadedAgainAfterTooManyReleases) {
   Bitmap bitmap = MakeBitmap(TwoRows(), {1});
   for (int i = 0; i < 3; ++i) TR_Free1BitTable();

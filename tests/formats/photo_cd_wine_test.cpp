@@ -119,6 +119,8 @@ TEST_F(PhotoCd, AFailureOrAStopStillClosesTheImage) {
     EXPECT_EQ(COPY(TR_LoadPCDFile)(File(text), &bitmap, RowLog::Callback, 24, &log), result) << text;
     EXPECT_TRUE(Calls().ends_with(last_calls)) << text;
   }
+  Bitmap bitmap;
+  EXPECT_EQ(COPY(TR_LoadPCDFile)("missing.pcd", &bitmap, RowLog::Callback, 24, nullptr), ERR_UNKNOWN_FORMAT);
 }
 
 TEST_F(PhotoCd, AFileInMemoryIsNotTakenForOneOnDisk) {

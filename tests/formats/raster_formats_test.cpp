@@ -272,6 +272,7 @@ TEST(RasterFormats, HaveFunctionsOfTheirOwn) {
     RowLog log;
     EXPECT_EQ(c.stream(path.c_str(), &streamed, RowLog::Callback, 24, &log), SUCCESS) << c.format;
     EXPECT_EQ(Join(log.rows).size(), 24u * 6 * 3) << c.format;
+    EXPECT_EQ(c.stream(nullptr, &streamed, RowLog::Callback, 24, &log), ERR_OPEN) << c.format;
   }
 }
 
