@@ -29,11 +29,6 @@ int ReadScanBytes(void* context, std::span<uint8_t> buffer) {
   return run.in->file->failure == SUCCESS ? static_cast<int>(count) : ERR_READ;
 }
 
-int BeginTile(Decompression& run, int tile) {
-  if (tile > 0) TRY(SeekTile(*run.in, run.header, tile));
-  return jpeg::BeginScan(run.decoder, {ReadScanBytes, &run});
-}
-
 // The image and its tiles, in MCUs.
 struct Grid {
   int columns, rows;
@@ -52,6 +47,17 @@ Grid GridOf(const CodecHeader& header) {
 // tiles side by side.
 int BandRows(const Grid& grid) { return grid.tile_columns < grid.columns ? grid.tile_rows : 1; }
 
+// Tiles that share a long stretch of bytes must not cost much time, so none gets more than it could need with
+// every byte stuffed.
+int BeginTile(Decompression& run, const Grid& grid, int tile) {
+  if (tile > 0) {
+    TRY(SeekTile(*run.in, run.header, tile));
+    const int64_t most = int64_t{2} * jpeg::kMaxMcuBytes * grid.tile_columns * grid.tile_rows;
+    run.header.scan_end = std::min(run.header.scan_end, Position(*run.in) + most);
+  }
+  return jpeg::BeginScan(run.decoder, {ReadScanBytes, &run});
+}
+
 int DecodeTile(Decompression& run, const Grid& grid, int left, int top) {
   const jpeg::Frame& frame = run.header.frame;
   const int mcu_height = jpeg::McuHeight(frame);
@@ -69,7 +75,7 @@ int DecodeScan(Decompression& run, const Grid& grid) {
   int tile = 0;
   for (int top = 0; top < grid.rows; top += grid.tile_rows) {
     for (int left = 0; left < grid.columns; left += grid.tile_columns) {
-      TRY(BeginTile(run, tile++));
+      TRY(BeginTile(run, grid, tile++));
       TRY(DecodeTile(run, grid, left, top));
     }
   }

@@ -30,12 +30,8 @@ void TakeData(ScanReader& reader) {
   reader.raw_next += count + reader.after_prefix;
 }
 
-int Refill(ScanReader& reader) {
-  const int used = reader.position / 8;
-  reader.size -= used;
-  reader.position %= 8;
-  std::memmove(reader.bytes.data(), &reader.bytes[used], reader.size);
-
+// Takes bytes until the segment ends or there is no more room.
+int TakeSegment(ScanReader& reader) {
   while (reader.end == SegmentEnd::kNotSeen && reader.size < ScanReader::kCapacity) {
     if (reader.raw_next < reader.raw_end) {
       reader.after_prefix ? TakeCode(reader) : TakeData(reader);
@@ -47,6 +43,15 @@ int Refill(ScanReader& reader) {
     reader.raw_end = count;
     if (count == 0) reader.end = SegmentEnd::kEndOfData;
   }
+  return SUCCESS;
+}
+
+int Refill(ScanReader& reader) {
+  const int used = reader.position / 8;
+  reader.size -= used;
+  reader.position %= 8;
+  std::memmove(reader.bytes.data(), &reader.bytes[used], reader.size);
+  TRY(TakeSegment(reader));
   std::fill_n(&reader.bytes[reader.size], kMaxMcuBytes, 0);
   return SUCCESS;
 }
@@ -64,9 +69,9 @@ int SkipMarkers(ScanReader& reader) {
   do {
     reader.size = reader.position = 0;
     reader.end = SegmentEnd::kNotSeen;
-    TRY(Refill(reader));
+    TRY(TakeSegment(reader));
   } while (reader.size == 0 && reader.end == SegmentEnd::kMarker);
-  return SUCCESS;
+  return Refill(reader);
 }
 
 int PrepareMcu(ScanReader& reader) {

@@ -181,6 +181,12 @@ int LoadBothWays(Input input, Loader* own) {
   return result == SUCCESS ? own_result : result;
 }
 
+// Tiles that lie side by side are decoded before any row is delivered, so only memory limits that work.
+int LoadTiffJpeg(Input input) {
+  standin::LimitAllocationSize(4 * kMostPixels);
+  return LoadBothWays(input, Decompress);
+}
+
 // A fuzzer cannot guess checksums.
 int LoadPng(Input input) {
   constexpr size_t kSignatureSize = 8, kFieldSize = 4;
@@ -254,12 +260,47 @@ int ReadComment(Input input) {
   return count > 0 ? SUCCESS : count;
 }
 
+// Gives the empty file called kDummyName its contents.
+void FillWith(Input input) {
+  if (!input.empty()) g_io.write(0, input.data(), input.size());
+}
+
 int Append(Input input, int format) {
   const VirtualFile file;
-  if (!input.empty()) g_io.write(0, input.data(), input.size());
+  FillWith(input);
   TRY(AppendPage(format, 1));
   SelectPage(INT32_MAX);
   return LoadAnyFormat(Bytes(file.data, file.data + file.size), {.order = ORDER_ANY});
+}
+
+// The converters take all of the source before they create the target, so one file serves as both.
+int Convert(Input input) {
+  const VirtualFile file;
+  FillWith(input);
+  FileInfoRecord info;
+  TRY(TR_FileInfo(kDummyName, &info));
+  if (Cost(info.Width, info.Height) > kMostPixels / 8) return ERR_BAD_SIZE;
+  Choices choose = {input};
+  const int type = choose.Number() % (CMP_TIFJ_2X1 + 1), quality = std::max(choose.Number(), 2);
+  switch (info.Format) {
+    case FMT_BMP: return TR_CompressBMP(kDummyName, kDummyName, type, quality, 0);
+    case FMT_GIF: return TR_CompressGIF(kDummyName, kDummyName, type, quality, 0);
+    case FMT_PCX: return TR_CompressPCX(kDummyName, kDummyName, type, quality, 0);
+    case FMT_TIFF: return TR_CompressTIF(kDummyName, kDummyName, type, quality, 0);
+    case FMT_TGA: return TR_CompressTGA(kDummyName, kDummyName, type, quality, 0, choose.Number() % 2);
+    case FMT_JFIF: return TR_DecompressBMP(kDummyName, kDummyName, choose.OneOf({4, 5, 24}));
+    default: return TR_CompressALL(kDummyName, kDummyName, type, quality, 0);
+  }
+}
+
+Seeds ConvertSeeds() {
+  return SavedSeeds({{FMT_BMP, {8, 24}},
+                     {FMT_GIF, {8}},
+                     {FMT_PCX, {24}},
+                     {FMT_TIFF, {16}},
+                     {FMT_TGA, {32}},
+                     {FMT_JFIF, {8, 24}, 90},
+                     {FMT_RAS, {1, 4}}});
 }
 
 int WINAPI Supply(void* buffer, UINT count, void* user) {
@@ -333,8 +374,11 @@ std::vector<Target> MakeTargets() {
               {FMT_TIFF_G3_1D},
               {FMT_TIFF_G3_2D},
               {.format = FMT_TIFF_G4, .pages = 3}}),
-      Format("tiff_jpeg", Decompress,
-             {{FMT_TIFF_JPEG, {24}, 90}, {FMT_TIFF_JPEG_2X1, {24}, 90}, {FMT_TIFF_JPEG_2X2, {24}, 90}}),
+      {"tiff_jpeg", LoadTiffJpeg,
+       [] {
+         return SavedSeeds(
+             {{FMT_TIFF_JPEG, {24}, 90}, {FMT_TIFF_JPEG_2X1, {24}, 90}, {FMT_TIFF_JPEG_2X2, {24}, 90}});
+       }},
       Format("tga", Stream<TR_LoadTGAFile>, {{FMT_TGA, {8, 16, 24, 32}}}),
       Format("bmp", Stream<TR_LoadBMPFile>,
              {{FMT_BMP, common}, {FMT_BMP_OS2, common}, {FMT_BMP_OS2_2, common}}),
@@ -367,6 +411,7 @@ std::vector<Target> MakeTargets() {
       Appending("append_tiff", FMT_TIFF_G4),
       Appending("append_pcx", FMT_PCX),
       Appending("append_wfx", FMT_WFX_G4),
+      {"convert", Convert, ConvertSeeds},
       {"lossless", DecompressLossless, LosslessSeeds},
       {"dib", ImportDib, DibSeeds},
   };
