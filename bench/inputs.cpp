@@ -57,8 +57,9 @@ Image MakeTextPage(int width, int height) {
     for (int x = width / 10; x < width - width / 10; ++x) {
       const uint32_t letter = Hash(x / kPitch, y / kLeading, 5);
       const int wobble = Hash(x / kPitch, y, 6) % 4 == 0;
-      if ((letter >> 8) % 6 != 0 && IsInk(letter, x % kPitch + wobble, y % kLeading))
+      if ((letter >> 8) % 6 != 0 && IsInk(letter, x % kPitch + wobble, y % kLeading)) {
         page.row(y)[x / 8] |= 0x80 >> x % 8;
+      }
     }
   }
   return page;

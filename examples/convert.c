@@ -62,8 +62,9 @@ static int Check(int result, const char* name) {
 static const Format* FormatOf(const char* name) {
   const char* dot = strrchr(name, '.');
   char extension[8] = "";
-  for (size_t i = 0; dot && dot[i + 1] && i + 1 < sizeof extension; ++i)
+  for (size_t i = 0; dot && dot[i + 1] && i + 1 < sizeof extension; ++i) {
     extension[i] = (char)tolower((BYTE)dot[i + 1]);
+  }
   for (size_t i = 0; i < FORMAT_COUNT; ++i) {
     if (strcmp(extension, kFormats[i].extension) == 0) return &kFormats[i];
   }

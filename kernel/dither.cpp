@@ -119,8 +119,9 @@ void GatherErrors(DitherContext& context) {
 #pragma GCC unroll 3
     for (int above = 1; above < kErrorRows; ++above) {
 #pragma GCC unroll 7
-      for (int dx = -kReach; dx <= kReach; ++dx)
+      for (int dx = -kReach; dx <= kReach; ++dx) {
         sum += K.weights[above][kReach + dx] * rows[above][i - 3 * dx];
+      }
     }
     inherited[i] = sum;
   }

@@ -141,8 +141,9 @@ int GetPaletteRGBQuads(HPALETTE palette, std::span<RGBQUAD> colors) {
   PALETTEENTRY entries[256];
   const int count =
       GetPaletteEntries(palette, 0, static_cast<UINT>(std::min<size_t>(colors.size(), 256)), entries);
-  for (int i = 0; i < count; ++i)
+  for (int i = 0; i < count; ++i) {
     colors[i] = ToQuad({entries[i].peRed, entries[i].peGreen, entries[i].peBlue});
+  }
   return count;
 }
 

@@ -30,8 +30,9 @@ void RepeatPixels(const ResizeSteps& steps, uint8_t* row) {
   uint32_t value = 0;
   for (; from != source_end && to != target_end; from += step) {
     value = GetValue<Bpp>(row, from);
-    for (int n = RepeatCount(steps, from); n > 0 && to != target_end; --n, to += step)
+    for (int n = RepeatCount(steps, from); n > 0 && to != target_end; --n, to += step) {
       PutValue<Bpp>(row, to, value);
+    }
   }
   for (; to != target_end; to += step) PutValue<Bpp>(row, to, value);
 }
@@ -47,8 +48,9 @@ ResizeSteps ComputeResizeSteps(int source_size, int target_size) {
 }
 
 void ResizeRow(const ResizeSteps& steps, uint8_t* row, int bpp) {
-  if (steps.source_size != steps.target_size)
+  if (steps.source_size != steps.target_size) {
     WithDepth(bpp, [&]<int Bpp>() { RepeatPixels<Bpp>(steps, row); });
+  }
 }
 
 void StretchRowNearest(int bpp, NearestWalk walk, const uint8_t* in, uint8_t* out, int count) {

@@ -206,11 +206,11 @@ FaxInput InputFrom(ByteReader& in) {
 }
 
 FaxDecoder::~FaxDecoder() {
-  if (holds_tables) TR_Free1BitTable();
+  if (holds_tables) ReleaseTables();
 }
 
 int StartFaxDecode(FaxDecoder& decoder, const FaxParams& params, FaxInput input) {
-  if (!decoder.holds_tables) TRY(TR_Create1BitTable());
+  if (!decoder.holds_tables) TRY(AcquireTables());
   decoder.holds_tables = true;
   TRY(StartLines(decoder.lines, params.width));
   const size_t words = params.width / kWordBits + 1;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "kernel/guards.h"
 #include "kernel/startup.h"
 
 namespace truv::fax {
@@ -11,6 +12,7 @@ std::array<StateTables, kMachineCount> g_machines;
 namespace {
 
 int g_references = 0;
+int g_exported_references = 0;  // counted apart, so that no caller can give back a running decoder's
 std::array<HGLOBAL, 2 * kMachineCount> g_resources;
 
 const uint8_t* LoadTable(int id) {
@@ -35,11 +37,8 @@ void FreeTables() {
 }
 
 }  // namespace
-}  // namespace truv::fax
 
-using namespace truv::fax;
-
-int WINAPI TR_Create1BitTable() {
+int AcquireTables() {
   if (g_references == 0 && !LoadTables()) {
     FreeTables();
     return ERR_NO_MEMORY;
@@ -48,6 +47,22 @@ int WINAPI TR_Create1BitTable() {
   return SUCCESS;
 }
 
+void ReleaseTables() {
+  if (--g_references == 0) FreeTables();
+}
+
+}  // namespace truv::fax
+
+using namespace truv::fax;
+
+int WINAPI TR_Create1BitTable() {
+  TRY(AcquireTables());
+  ++g_exported_references;
+  return SUCCESS;
+}
+
 void WINAPI TR_Free1BitTable() {
-  if (g_references > 0 && --g_references == 0) FreeTables();
+  if (g_exported_references == 0) return;
+  --g_exported_references;
+  ReleaseTables();
 }

@@ -11,7 +11,10 @@ struct StateTables {
   const uint8_t* next_states = nullptr;
 };
 
-// Valid from TR_Create1BitTable until the matching TR_Free1BitTable.
+// Valid from a successful AcquireTables until the matching ReleaseTables.
 extern std::array<StateTables, kMachineCount> g_machines;
+
+int AcquireTables();
+void ReleaseTables();
 
 }  // namespace truv::fax

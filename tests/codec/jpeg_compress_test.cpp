@@ -101,8 +101,9 @@ TEST(JpegCompress, TheTiffLayoutIsTheOneThatStoredFilesHave) {
 
 TEST(JpegCompress, BlocksAreFullAndTheBytesDoNotDependOnTheBufferSize) {
   const Output by_16 = Compress(MakeBitmap(Photograph(33, 40)), CMP_JFIF_2X2, 10);
-  for (const int rows : {8, 24, 48})
+  for (const int rows : {8, 24, 48}) {
     EXPECT_EQ(Compress(MakeBitmap(Photograph(33, 40)), CMP_JFIF_2X2, 10, rows).bytes, by_16.bytes);
+  }
   EXPECT_EQ(std::count(by_16.blocks.begin(), by_16.blocks.end(), 100u),
             static_cast<int>(by_16.bytes.size() / 100));
 

@@ -115,8 +115,9 @@ TEST(JpegConvert, AFileIsDecompressedUprightEvenOntoItself) {
   WriteWholeFile(path, files[0]);
   const std::pair<Decompressor, int> refused[] = {
       {TR_DecompressALL, 99}, {TR_DecompressTGA, 4}, {TR_DecompressBMP, 132}, {TR_DecompressTIF, 30}};
-  for (const auto& [decompress, code] : refused)
+  for (const auto& [decompress, code] : refused) {
     EXPECT_EQ(decompress(path.c_str(), path.c_str(), code), ERR_INVALID_PARAMETER);
+  }
 }
 
 TEST(JpegConvert, ADecompressedTiffKeepsTheRowOrderAndHasStripsBelow8K) {

@@ -177,8 +177,9 @@ TEST(JpegDecompress, DataThatEndsEarlyGivesTheWholeRowsAndAnError) {
 TEST(JpegDecompress, TilesAreJoined) {
   const auto little = [](std::initializer_list<size_t> values) {
     Bytes bytes;
-    for (const size_t value : values)
+    for (const size_t value : values) {
       bytes = Join({bytes, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), 0, 0}});
+    }
     return bytes;
   };
   constexpr size_t kTileArrays = 1194, kScan = kTileArrays + 8, kFirstTile = kTileArrays + 32;
@@ -283,8 +284,9 @@ TEST(JpegDecompress, ResizingRepeatsAndDropsPixels) {
     }
     EXPECT_EQ(Decompress(file, width, height, {8}).rows, expected) << width << " x " << height;
   }
-  for (const int height : {1, 7, 17, 19, 301})
+  for (const int height : {1, 7, 17, 19, 301}) {
     EXPECT_EQ(std::ssize(Decompress(file, 13, height).rows), height);
+  }
 }
 
 TEST(JpegDecompress, HalfHeightRowsAreInterpolatedWithinAnMcuRow) {

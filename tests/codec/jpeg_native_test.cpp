@@ -22,8 +22,9 @@ Bytes Through(const std::string& command, const Bytes& input) {
 
 Bytes Ppm(const Picture& picture) {
   Bytes file = Text("P6 " + std::to_string(picture.width) + " " + std::to_string(picture.height) + " 255\n");
-  for (const COLORREF pixel : picture.pixels)
+  for (const COLORREF pixel : picture.pixels) {
     file.insert(file.end(), {GetRValue(pixel), GetGValue(pixel), GetBValue(pixel)});
+  }
   return file;
 }
 

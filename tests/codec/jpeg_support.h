@@ -63,8 +63,9 @@ inline Output Compress(Bitmap&& bitmap, int type, int quality, int rows_per_call
   EXPECT_EQ(Start(bitmap, output, type, quality, rows_per_call), SUCCESS);
   for (int first = 0; first < bitmap.Height; first += rows_per_call) {
     Bytes rows;
-    for (int y = first; y < std::min(first + rows_per_call, bitmap.Height); ++y)
+    for (int y = first; y < std::min(first + rows_per_call, bitmap.Height); ++y) {
       rows = Join({rows, RowOf(bitmap, y)});
+    }
     EXPECT_EQ(TR_CompressBuffer(rows.data()), SUCCESS);
   }
   EXPECT_EQ(TR_EndCompressBuffer(), SUCCESS);
@@ -102,8 +103,9 @@ struct DecodeOptions {
 inline int WINAPI RecordRows(BitmapHandle*, void* rows, int count, void* user) {
   Decoded& decoded = *static_cast<Decoded*>(user);
   decoded.batches.push_back(count);
-  for (auto* row = static_cast<BYTE*>(rows); count-- > 0; row += decoded.stride)
+  for (auto* row = static_cast<BYTE*>(rows); count-- > 0; row += decoded.stride) {
     decoded.rows.emplace_back(row, row + decoded.stride);
+  }
   return SUCCESS;
 }
 

@@ -68,8 +68,9 @@ Bytes Decompress(Stream& stream, BitmapHandle bitmap, int rows_per_call = 1) {
   const UINT step = rows_per_call * RowBytes(bitmap);
   Bytes pixels(bitmap.Height * RowBytes(bitmap));
   int result = stream.StartReading(bitmap, step);
-  for (size_t at = 0; at < pixels.size() && result == SUCCESS; at += step)
+  for (size_t at = 0; at < pixels.size() && result == SUCCESS; at += step) {
     result = TR_DecompressData(&pixels[at]);
+  }
   TR_EndDecompressData();
   if (result == SUCCESS) return pixels;
   EXPECT_EQ(result, ERR_READ);

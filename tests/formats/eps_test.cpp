@@ -70,8 +70,9 @@ TEST(Eps, RefusesWhatItCannotDecodeAndAlwaysEnds) {
       {"1 3 8 m {read} image\n0102", ERR_READ},
       {"1 3 8 m {read} image\n0102\n%%Trailer\nshowpage\n", ERR_READ},
   };
-  for (const auto& [body, result] : kCases)
+  for (const auto& [body, result] : kCases) {
     EXPECT_EQ(LoadResult(Program(body)), result) << body.substr(0, 60);
+  }
 }
 
 TEST(Eps, ReadsTheTiffPreviewOfADosFile) {
@@ -84,8 +85,9 @@ TEST(Eps, ReadsTheTiffPreviewOfADosFile) {
   EXPECT_EQ(InfoOf(dos_file(35)).Format, FMT_EPS_TIFF);
   Bitmap loaded = Load(dos_file(35));
   EXPECT_TRUE(SamePicture(PictureOf(loaded), PictureOf(preview)));
-  for (const int offset : {0, 30, 1 << 30})
+  for (const int offset : {0, 30, 1 << 30}) {
     EXPECT_EQ(LoadResult(dos_file(offset)), ERR_UNKNOWN_FORMAT) << offset;
+  }
 }
 
 }  // namespace

@@ -67,10 +67,16 @@ TEST(FaxHeaderless, StaysUnknownWhenTheApplicationDeclines) {
   TR_SetLoadInfoCallback(nullptr);
 }
 
-TEST(FaxTables, AreLoadedAgainAfterTooManyReleases) {
+TEST(FaxTables, SurviveTooManyReleasesEvenDuringALoad) {
   Bitmap bitmap = MakeBitmap(TwoRows(), {1});
-  for (int i = 0; i < 3; ++i) TR_Free1BitTable();
-  EXPECT_TRUE(SamePicture(Shown(Save(bitmap, FMT_CALS)), TwoRows()));
+  const Bytes file = Save(bitmap, FMT_CALS);
+  const LoadRowCallback release = [](BitmapHandle*, void*, int, void*) WINAPI {
+    for (int i = 0; i < 3; ++i) TR_Free1BitTable();
+    return SUCCESS;
+  };
+  Bitmap streamed;
+  EXPECT_EQ(TR_LoadMemory(file.data(), &streamed, 0, ORDER_ANY, 0, release, nullptr, file.size()), SUCCESS);
+  EXPECT_TRUE(SamePicture(Shown(file), TwoRows()));
   EXPECT_EQ(TR_Create1BitTable(), SUCCESS);
 }
 

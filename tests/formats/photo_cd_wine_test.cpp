@@ -96,8 +96,9 @@ TEST_F(PhotoCd, TheResolutionIsTheOneAskedForIfTheFileOffersIt) {
   std::array<int, 6> offered;
   EXPECT_EQ(COPY(TR_GetPCDResolution)(File("PCD 0 0 13"), offered.data()), SUCCESS);
   EXPECT_EQ(offered, (std::array{1, 0, 1, 1, 0, 0}));
-  for (const char* text : {"PCD 0 0 0", "PCD 0 0 63 format", "other"})
+  for (const char* text : {"PCD 0 0 0", "PCD 0 0 63 format", "other"}) {
     EXPECT_EQ(COPY(TR_GetPCDResolution)(File(text), offered.data()), ERR_READ) << text;
+  }
 }
 
 TEST_F(PhotoCd, AFailureOrAStopStillClosesTheImage) {

@@ -67,8 +67,9 @@ TEST(Save, RefusesBeforeItTouchesTheFile) {
   for (const int format : {FMT_BMP_OS2, FMT_GIF, FMT_PCX, FMT_TGA}) {
     EXPECT_EQ(TR_SaveBitmap(path.c_str(), &wide, format, 0, 0), ERR_BAD_SIZE) << format;
   }
-  for (const int format : {0, 7, FMT_PCD})
+  for (const int format : {0, 7, FMT_PCD}) {
     EXPECT_EQ(TR_SaveBitmap(path.c_str(), &wide, format, 0, 0), ERR_NOT_SUPPORTED);
+  }
   EXPECT_THAT(ReadWholeFile(path), testing::ElementsAre(1, 2, 3));
   EXPECT_EQ(TR_SaveBitmap(TempPath("no/such/folder").c_str(), &wide, FMT_BMP, 0, 0), ERR_CREATE);
 }

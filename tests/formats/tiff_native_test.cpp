@@ -82,16 +82,18 @@ TEST(TiffTools, FindEveryCommentUnderItsTag) {
   const std::vector<std::string> names = {"Artist",       "Copyright", "DateTime", "ImageDescription",
                                           "HostComputer", "Make",      "Model",    "DocumentName",
                                           "PageName",     "Software"};
-  for (UINT slot = 0; slot < names.size(); ++slot)
+  for (UINT slot = 0; slot < names.size(); ++slot) {
     TR_SetComment(slot, names[slot].c_str(), names[slot].size() + 1);
+  }
   Bitmap bitmap = RandomBitmap(9, 9, {4});
   WriteWholeFile(TempPath("noted.tif"), Save(bitmap, FMT_TIFF));
   for (UINT slot = 0; slot < names.size(); ++slot) TR_SetComment(slot, nullptr, 0);
 
   std::string report;
   ASSERT_TRUE(RunTool("tiffinfo " + TempPath("noted.tif"), &report));
-  for (const std::string& name : names)
+  for (const std::string& name : names) {
     EXPECT_NE(report.find(name + ": " + name + "\n"), report.npos) << report;
+  }
 }
 
 }  // namespace

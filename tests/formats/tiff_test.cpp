@@ -236,8 +236,9 @@ TEST(Tiff, SelectsPagesAndEndsAChainThatLoops) {
   constexpr int kCount = 6;
   Bytes file = Pages(TempPath("pages.tif"), kCount);
   std::vector<size_t> links = {0}, directories = {8};
-  while (directories.size() < kCount)
+  while (directories.size() < kCount) {
     directories.push_back(Number(file, LinkOf(file, directories.back()), 4));
+  }
   links.insert(links.end(), directories.begin(), directories.end());
   links.push_back(file.size() - 64);
 
@@ -296,8 +297,9 @@ TEST(Tiff, WritesTheDirectoryThenItsValuesThenTheStrips) {
                                  {283, 5, 1, 206}, {284, 3, 1, 1}, {305, 2, 4, 194}};
   FileBuilder expected;
   expected.Text("II").Little16({42, 8, 0, 15});
-  for (const auto [tag, type, count, value] : kEntries)
+  for (const auto [tag, type, count, value] : kEntries) {
     expected.Little16({tag, type}).Little32({count, value});
+  }
   expected.Zeros(4).Text("abc").Zeros(1).Little32({200, 1, 100, 1}).Little16({8, 8, 8});
   EXPECT_EQ(file, expected.Little32({236, 239, 3, 3}).Add({1, 2, 3, 1, 2, 4}).bytes);
   EXPECT_EQ(std::pair(InfoOf(file).XResolution, Load(file).YResolution), std::pair(200, 100));

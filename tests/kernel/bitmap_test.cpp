@@ -99,8 +99,9 @@ TEST(Storage, AccessDoesNotNestAndOtherCallsLeaveItAsItWas) {
 TEST(Storage, ChangingTheHeightKeepsTheFirstRows) {
   Bitmap bitmap = RandomBitmap(5, 10, {24, VIEW_TOP_DOWN});
   const Picture picture = PictureOf(bitmap);
-  for (const int rows : {0, -1, INT32_MAX, 1 << 28})
+  for (const int rows : {0, -1, INT32_MAX, 1 << 28}) {
     EXPECT_EQ(TR_ChangeBitmapHeight(&bitmap, rows), ERR_BAD_SIZE);
+  }
   for (const int rows : {5, 300}) {
     RowOf(bitmap, 4);
     ASSERT_EQ(TR_ChangeBitmapHeight(&bitmap, rows), SUCCESS);

@@ -212,8 +212,9 @@ TEST(ColorResolution, RefusesUnknownModesAndKeepsTheSource) {
               ERR_INVALID_PARAMETER)
         << flags;
   }
-  for (const int count : {0, 257})
+  for (const int count : {0, 257}) {
     EXPECT_EQ(TR_OptimizeBitmap(&bitmap, &target, 0, count), ERR_NOT_SUPPORTED);
+  }
   EXPECT_TRUE(SamePicture(PictureOf(bitmap), picture));
 }
 

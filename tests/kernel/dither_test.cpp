@@ -60,8 +60,9 @@ Values Scatter(const Picture& picture, const Target& target, const std::vector<s
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       Levels color = LevelsOf(picture.at(x, y));
-      for (int c = 0; c < 3; ++c)
+      for (int c = 0; c < 3; ++c) {
         color[c] = std::clamp(color[c] + sums[y][x + size / 2][c] / divisor, 0, 255);
+      }
       indexes.push_back(Match(target, color));
       const Levels got = LevelsOf(target.colors[indexes.back()]);
       for (int i = 0; i < size * rows; ++i) {
@@ -153,10 +154,12 @@ TEST(Dither, WholeBitmapsOfEveryLayoutTakeTheFixedPalette) {
 TEST(Dither, RefusesWhatItCannotDo) {
   Bitmap bitmap = RandomBitmap(4, 4, {4});
   BYTE row[4] = {};
-  for (const int count : {0, 257})
+  for (const int count : {0, 257}) {
     EXPECT_EQ(TR_StartDithering(&bitmap, nullptr, count), ERR_INVALID_PARAMETER);
-  for (const int bpp : {2, 8, 16})
+  }
+  for (const int bpp : {2, 8, 16}) {
     EXPECT_EQ(TR_DitherBitmap(&bitmap, DITHER_NEAREST, bpp), ERR_NOT_SUPPORTED);
+  }
   for (const int method : {-1, 8}) EXPECT_EQ(TR_DitherBitmap(&bitmap, method, 1), ERR_INVALID_PARAMETER);
   EXPECT_EQ(TR_DitherLine(&bitmap, row, row), ERR_INVALID_PARAMETER);
   EXPECT_EQ(TR_StopDithering(&bitmap), SUCCESS);

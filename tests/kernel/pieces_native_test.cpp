@@ -36,8 +36,9 @@ TEST(KernelPieces, MirroringReversesRowsOfAnyWidth) {
       const Bytes before = RowOf(bitmap, 0);
       Bytes row = before;
       MirrorRow(row.data(), width, bpp);
-      for (int x = 0; x < width; ++x)
+      for (int x = 0; x < width; ++x) {
         ASSERT_EQ(ValueAt(row, x, bpp), ValueAt(before, width - 1 - x, bpp)) << bpp;
+      }
     }
   }
 }
@@ -57,8 +58,9 @@ TEST(KernelPieces, ABufferKeepsItsContentsWhenItCannotGrow) {
   Buffer<int> buffer;
   ASSERT_EQ(buffer.Allocate(2), SUCCESS);
   buffer[1] = 7;
-  for (const int64_t count : {int64_t{-1}, int64_t{1} << 30, INT64_MAX})
+  for (const int64_t count : {int64_t{-1}, int64_t{1} << 30, INT64_MAX}) {
     EXPECT_EQ(buffer.Resize(count), ERR_NO_MEMORY);
+  }
   standin::FailAllocation(1);
   EXPECT_EQ(buffer.Resize(1000), ERR_NO_MEMORY);
   EXPECT_EQ(std::vector(buffer.begin(), buffer.end()), (std::vector{0, 7}));

@@ -30,8 +30,9 @@ bool MayUse(HFILE file) { return OpenFiles().contains(file) && !controls.file_ca
 
 HFILE Open(const char* path, int flags) {
   struct stat status;
-  if (controls.file_call.Strikes() || (stat(path, &status) == 0 && S_ISDIR(status.st_mode)))
+  if (controls.file_call.Strikes() || (stat(path, &status) == 0 && S_ISDIR(status.st_mode))) {
     return HFILE_ERROR;
+  }
   const HFILE file = open(path, flags | O_CLOEXEC, 0666);
   if (file < 0) return HFILE_ERROR;
   OpenFiles().insert(file);

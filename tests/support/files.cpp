@@ -11,8 +11,9 @@ FileBuilder& FileBuilder::Add(const Bytes& more) {
 
 FileBuilder& FileBuilder::Numbers(std::initializer_list<int64_t> values, int size, bool big_endian) {
   for (const int64_t value : values) {
-    for (int i = 0; i < size; ++i)
+    for (int i = 0; i < size; ++i) {
       bytes.push_back(static_cast<uint8_t>(value >> 8 * (big_endian ? size - 1 - i : i)));
+    }
   }
   return *this;
 }

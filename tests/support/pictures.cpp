@@ -34,8 +34,9 @@ uint32_t ValueOf(const BitmapHandle& bitmap, const RGBQUAD* palette, COLORREF co
 }
 
 COLORREF ColorOf(const BitmapHandle& bitmap, const RGBQUAD* palette, uint32_t value) {
-  if (bitmap.BitsPerPixel <= 8)
+  if (bitmap.BitsPerPixel <= 8) {
     return RGB(palette[value].rgbRed, palette[value].rgbGreen, palette[value].rgbBlue);
+  }
   COLORREF color = 0;
   for (int c = 0; c < 3; ++c) {
     const uint32_t field = value >> ChannelShift(bitmap, c);

@@ -23,8 +23,9 @@ void WritePpm(const std::string& path, const Picture& picture) {
   const std::string header =
       "P6 " + std::to_string(picture.width) + " " + std::to_string(picture.height) + " 255\n";
   Bytes file(header.begin(), header.end());
-  for (const COLORREF color : picture.pixels)
+  for (const COLORREF color : picture.pixels) {
     file.insert(file.end(), {GetRValue(color), GetGValue(color), GetBValue(color)});
+  }
   WriteWholeFile(path, file);
 }
 
