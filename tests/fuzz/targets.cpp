@@ -142,10 +142,14 @@ int Stream(Input input, Request request) {
   FitToImage(request, image.Width, image.Height);
 
   Bitmap bitmap;
+  if (request.flags & LOAD_ALLOCATE) {
+    TR_CreateBitmap(&bitmap, STORAGE_AUTO, request.width, request.height, 32, ORDER_BGR, nullptr,
+                    VIEW_TOP_DOWN);
+  }
   bitmap.Width = request.width;
   bitmap.Height = request.height;
   bitmap.Order = request.order;
-  bitmap.Flags = request.flags & LOAD_FIXED_PALETTE ? BMF_FIXED_PALETTE : 0;
+  if (request.flags & LOAD_FIXED_PALETTE) bitmap.Flags |= BMF_FIXED_PALETTE;
   RowTaker taker;
   return taker.Finish(Load(kDummyName, &bitmap, RowTaker::Take, request.bpp ? request.bpp : 24, &taker),
                       bitmap);
