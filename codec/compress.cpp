@@ -144,7 +144,8 @@ int WINAPI TR_GetCompressFileStamp(const char* file, BitmapHandle* bitmap) {
 
   ScratchBitmap stamp;
   TRY(ReadStamp(in, shape, stamp.bitmap));
+  TR_AccessBitmap(&stamp.bitmap);
+  if (!(stamp.bitmap.Flags & (BMF_ACCESSED | BMF_DISK))) return ERR_NO_MEMORY;
   *bitmap = stamp.Release();
-  TR_AccessBitmap(bitmap);
   return SUCCESS;
 }

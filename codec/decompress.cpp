@@ -304,6 +304,10 @@ int WINAPI TR_DecompressBitmapMemory(const void* data, BitmapHandle* bitmap, int
   if (IsAllocated(bitmap) && !fits) TR_FreeBitmap(bitmap);
   if (!IsAllocated(bitmap)) TRY(MakeBitmapFor(*bitmap, info, bpp, bitmap->Order));
   TR_AccessBitmap(bitmap);
+  if (!(bitmap->Flags & (BMF_ACCESSED | BMF_DISK))) {
+    TR_FreeBitmap(bitmap);
+    return ERR_NO_MEMORY;
+  }
   TRY(DecompressInto(kDummyName, *bitmap));
   bitmap->OriginX = bitmap->DisplayRect.left;
   bitmap->DisplayRect.top = bitmap->Height - 1;
