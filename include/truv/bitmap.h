@@ -163,6 +163,7 @@ TR_API int WINAPI TR_StartResize(int source_width, int source_height, int target
 TR_API int WINAPI TR_Resize(void* buffer, int row, int bpp, int* width, int* repeat,
                             const ResizeState* state);
 
+// Frees the state. NULL is accepted.
 TR_API int WINAPI TR_StopResize(ResizeState* state);
 
 #endif

@@ -104,7 +104,8 @@ TR_API int WINAPI TR_CompressBitmapWithStamp(BitmapHandle* bitmap, const char* f
                                              int stamp_width, int stamp_height, int stamp_bpp, int dither);
 
 // Makes `bitmap`, a record that holds no storage, the file's stamp; free it with TR_FreeBitmap. An empty
-// stamp leaves the record untouched. ERR_NO_STAMP; ERR_UNKNOWN_FORMAT, also if there is no such file.
+// stamp leaves the record untouched, and any other is left accessed. ERR_NO_STAMP; ERR_UNKNOWN_FORMAT, also
+// if there is no such file.
 TR_API int WINAPI TR_GetCompressFileStamp(const char* file, BitmapHandle* bitmap);
 
 // ---- Decompressing ----

@@ -3,7 +3,8 @@
 // Besides the codes of their own, the functions that read a file return ERR_OPEN; ERR_UNKNOWN_FORMAT for a
 // file or variant that they cannot decode; and ERR_READ when the pixels end early, after delivering the
 // rows that were whole. Those that write one return ERR_CREATE, ERR_SEEK and ERR_WRITE and, before they
-// create it, ERR_BAD_BPP or ERR_BAD_SIZE for an image that the format cannot hold.
+// create it, ERR_BAD_BPP or ERR_BAD_SIZE for an image that the format cannot hold. A NULL name counts as
+// a file that cannot be opened or created.
 
 #ifndef TRUV_FILES_H
 #define TRUV_FILES_H
