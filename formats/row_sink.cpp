@@ -206,7 +206,7 @@ int DeliverRow(RowSink& sink) {
 int DeliverRow(RowSink& sink, size_t filled) {
   if (filled < sink.row.size()) {
     if (filled == 0 || sink.rows_taken != sink.image.height - 1) return ERR_READ;
-    std::ranges::fill(sink.row.subspan(filled), 0);
+    std::memset(&sink.row[filled], 0, sink.row.size() - filled);
   }
   return DeliverRow(sink);
 }

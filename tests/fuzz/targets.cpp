@@ -138,7 +138,11 @@ int Stream(Input input, Request request) {
   const VirtualFile file(input.data(), SizeOf(input));
   Bitmap image;
   const LoadRowCallback stop = [](BitmapHandle*, void*, int, void*) { return kStopped; };
-  if (const int result = Load(kDummyName, &image, stop, 32, nullptr); result != kStopped) return result;
+  // Even the first row is converted before the callback sees it, so a huge one is left to LoadAnyFormat.
+  standin::LimitAllocationSize(4 * kMostPixels);
+  const int result = Load(kDummyName, &image, stop, 32, nullptr);
+  standin::LimitAllocationSize(kLargestAllocation);
+  if (result != kStopped) return result;
   FitToImage(request, image.Width, image.Height);
 
   Bitmap bitmap;
