@@ -105,7 +105,7 @@ TEST(Png, RefusesHeadersThatMakeNoSense) {
       {{1, 1, 8, kGray, 7}, ERR_UNKNOWN_FORMAT},
       {{1, 1, 8, kIndexed}, ERR_UNKNOWN_FORMAT},
       {{1, 1, 3, kGray}, ERR_BAD_BPP},
-      {{INT32_MAX / 2, 1, 8, kGray}, ERR_READ},
+      {{INT32_MAX / 8, 1, 8, kGray}, ERR_READ},
       {{1000, INT32_MAX, 8, kGray}, ERR_BAD_SIZE},
   };
   for (const auto& [header, result] : cases) EXPECT_EQ(LoadResult(PngFile(header, {0, 0})), result);
