@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "tests/support/pictures.h"
+#include "tests/display/blocks.h"
 
 namespace truv::test {
 namespace {
@@ -14,21 +14,6 @@ Bytes Packed(const Header& header, const Bytes& rest) {
   Bytes bytes(sizeof header + rest.size());
   std::memcpy(bytes.data(), &header, sizeof header);
   std::ranges::copy(rest, bytes.begin() + sizeof header);
-  return bytes;
-}
-
-HGLOBAL MakeBlock(const Bytes& bytes) {
-  const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-  std::ranges::copy(bytes, static_cast<uint8_t*>(GlobalLock(block)));
-  GlobalUnlock(block);
-  return block;
-}
-
-Bytes TakeBlock(HGLOBAL block) {
-  const auto* start = static_cast<uint8_t*>(GlobalLock(block));
-  const Bytes bytes(start, start + GlobalSize(block));
-  EXPECT_FALSE(GlobalUnlock(block)) << "it was left locked";
-  GlobalFree(block);
   return bytes;
 }
 
