@@ -89,5 +89,7 @@ int WINAPI TR_AverageFilterBitmap(BitmapHandle* bitmap, int size) {
 
 int WINAPI TR_MosaicBitmap(BitmapHandle* bitmap, UINT tile) {
   if (!IsAllocated(bitmap)) return ERR_NOT_ALLOCATED;
-  return tile == 0 || tile > INT32_MAX ? ERR_INVALID_PARAMETER : Mosaic(*bitmap, tile);
+  if (tile == 0) return ERR_INVALID_PARAMETER;
+  // No bitmap is that wide or that high, so a larger tile covers it just the same.
+  return Mosaic(*bitmap, static_cast<int>(std::min<UINT>(tile, INT32_MAX)));
 }

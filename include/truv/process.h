@@ -163,7 +163,7 @@ TR_API int WINAPI TR_AverageFilterBitmap(BitmapHandle* bitmap, int size);
 // channel takes the 3 x 3 median if it is more than 128 away from that.
 TR_API int WINAPI TR_DespeckleBitmap(BitmapHandle* bitmap);
 
-// Gives each square of `tile` (1..2^31 - 1) pixels, counted from the picture's top left, its mean colour.
+// Gives each square of `tile` (1 or more) pixels, counted from the picture's top left, its mean colour.
 TR_API int WINAPI TR_MosaicBitmap(BitmapHandle* bitmap, UINT tile);
 
 // Replaces the bitmap with one of another size, averaging where it shrinks and interpolating where it grows.

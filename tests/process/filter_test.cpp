@@ -173,6 +173,9 @@ TEST(Filter, MosaicAndResamplingGiveTheCalculatedLevels) {
   } cases[] = {
       {Call(TR_MosaicBitmap, 2), nine, Grays(3, {15, 15, 55, 15, 15, 55, 101, 101, 7})},
       {Call(TR_MosaicBitmap, INT_MAX), nine, Grays(3, std::vector(9, 42))},
+      {Call(TR_MosaicBitmap, UINT_MAX), nine, Grays(3, std::vector(9, 42))},
+      {Call(TR_MosaicBitmap, 4), Grays(5, {0, 4, 8, 12, 99, 40, 44, 48, 52, 1}),
+       Grays(5, {26, 26, 26, 26, 50, 26, 26, 26, 26, 50})},
       {Call(TR_ResampleBitmap, 3, 3), nine, nine},
       {Call(TR_ResampleBitmap, 2, 1), nine, Grays(2, {40, 44})},
       {Call(TR_ResampleBitmap, 4, 2), Grays(2, {0, 100}), Grays(4, {0, 50, 100, 100, 0, 50, 100, 100})},

@@ -134,6 +134,18 @@ TEST(Geometry, DeskewTurnsByTheSlopeOfTheLinesAndFillsWithThePaper) {
   }
 }
 
+TEST(Geometry, DeskewStoppedInAnyPhaseLeavesThePageAsItWas) {
+  const Picture page = SlopingLine(7);
+  // In the measure, the count of grey levels and the turn.
+  for (const int stop_at : {0, 17, 34, 50, 67, 90, 100}) {
+    Bitmap bitmap = MakeBitmap(page, {8});
+    ProgressLog log(stop_at, -200);
+    EXPECT_EQ(TR_DeskewBitmap(&bitmap), -200) << stop_at;
+    EXPECT_GE(log.reports.back(), stop_at);
+    EXPECT_TRUE(SamePicture(PictureOf(bitmap), page)) << stop_at;
+  }
+}
+
 TEST(Geometry, DeskewLeavesAPageWithoutEvidenceAlone) {
   const Picture upright = Draw(170, 60, [](int x, int) { return x % 20 < 3 ? 0 : kWhite; });
   for (const Picture& page : {upright, TextPage(100, 60), TextPage(170, 40)}) {

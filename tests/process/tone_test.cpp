@@ -93,6 +93,46 @@ TEST(Tone, KeepsTheFourthByte) {
   }
 }
 
+TEST(Tone, WritesSixteenBitFieldsBackWithTheTopBitClear) {
+  // Red 3 widens to 24 and comes back from 231 as 28; green 5 and blue 7 widen and narrow to themselves.
+  const struct {
+    int order;
+    uint16_t in, out;
+  } cases[] = {{ORDER_BGR, 0x8000 | 3 << 10 | 5 << 5 | 7, 28 << 10 | 5 << 5 | 7},
+               {ORDER_RGB, 0x8000 | 7 << 10 | 5 << 5 | 3, 7 << 10 | 5 << 5 | 28}};
+  BYTE negative[256];
+  for (int i = 0; i < 256; ++i) negative[i] = static_cast<BYTE>(255 - i);
+  for (const auto& c : cases) {
+    Bitmap bitmap = RandomBitmap(1, 1, {16, VIEW_BOTTOM_UP, c.order});
+    TR_AccessBitmap(&bitmap);
+    TR_PutBitmapRow(&bitmap, &c.in, 0, 2);
+    ASSERT_EQ(TR_RemapBitmapIntensity(&bitmap, negative, CHANNEL_RED), SUCCESS);
+    uint16_t out = 0;
+    TR_GetBitmapRow(&bitmap, &out, 0, 2);
+    EXPECT_EQ(out, c.out) << c.order;
+  }
+}
+
+TEST(Tone, TablesKeepThePaletteEntriesFlagsAndHueAndSaturationClearThem) {
+  const struct {
+    Operation operation;
+    BYTE flags;
+  } cases[] = {{Call(TR_InvertBitmap), PC_NOCOLLAPSE},
+               {Call(TR_GammaCorrectBitmap, 150), PC_NOCOLLAPSE},
+               {Call(TR_ChangeBitmapHue, 30), 0},
+               {Call(TR_ChangeBitmapSaturation, -300), 0}};
+  for (const auto& c : cases) {
+    Bitmap bitmap = RandomBitmap(3, 2, {4});
+    PALETTEENTRY entries[16];
+    ASSERT_EQ(GetPaletteEntries(bitmap.Palette, 0, 16, entries), 16u);
+    for (PALETTEENTRY& entry : entries) entry.peFlags = PC_NOCOLLAPSE;
+    SetPaletteEntries(bitmap.Palette, 0, 16, entries);
+    ASSERT_EQ(c.operation(&bitmap), SUCCESS);
+    ASSERT_EQ(GetPaletteEntries(bitmap.Palette, 0, 16, entries), 16u);
+    for (const PALETTEENTRY& entry : entries) EXPECT_EQ(entry.peFlags, c.flags) << "case " << &c - cases;
+  }
+}
+
 TEST(Tone, AChangedFixedPaletteBecomesTheBitmapsOwn) {
   Bitmap page = MakeBitmap(TextPage(16, 2), {1});
   const Bytes row = RowOf(page, 0);
