@@ -103,6 +103,23 @@ TEST(JpegTools, DjpegFindsOurFilesAsGoodAsCjpegs) {
   }
 }
 
+// Edge MCUs are padded, and a row of one MCU has the DC differences of one block only.
+TEST(JpegTools, DjpegReadsOurFilesOfEverySizeAsWeDo) {
+  for (const int type : {CMP_JFIF_1X1, CMP_JFIF_2X1, CMP_JFIF_2X2}) {
+    for (const bool gray : {false, true}) {
+      for (const auto& [width, height] : {std::pair(1, 1), {7, 17}, {17, 9}, {33, 16}}) {
+        SCOPED_TRACE(testing::Message() << "type " << type << ", gray " << gray << ", width " << width);
+        const Picture picture = Photograph(width, height);
+        const Bytes file =
+            Compress(gray ? GrayBitmap(picture) : MakeBitmap(picture, {24, VIEW_TOP_DOWN}), type, 30).bytes;
+        const Picture ours = Shown(file), theirs = Djpeg(file);
+        EXPECT_TRUE(SamePicture(ours, theirs, 5));
+        EXPECT_LT(MeanDifference(ours, theirs), 1.5);
+      }
+    }
+  }
+}
+
 TEST(JpegTools, AnInterlacedGifIsCompressedInPictureOrder) {
   const std::string path = TempPath("interlaced");
   WriteWholeFile(path, Through("convert - -interlace GIF gif:-", Ppm(Gradient(30, 40))));
