@@ -44,6 +44,30 @@ TEST(JpegTools, WeDecodeWhatCjpegWrites) {
   }
 }
 
+// As cameras write them: an Exif segment with a thumbnail, which is a JPEG stream of its own, in front of the
+// picture's tables, instead of the JFIF segment or before it.
+TEST(JpegTools, WeDecodeCjpegFilesWithExifInFront) {
+  const Bytes picture = Through("cjpeg -sample 2x2", Ppm(Photograph(331, 250)));
+  const Bytes thumbnail = Through("cjpeg -sample 1x1 -quality 95", Ppm(Photograph(160, 120)));
+  ASSERT_GT(thumbnail.size(), 2000u);  // the frame header lies past the first block that a probe reads
+  // A little-endian TIFF header whose one directory is empty.
+  const Bytes data =
+      Join({Text({"Exif\0\0", 6}), {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}, thumbnail});
+  const Bytes exif =
+      Join({{0xFF, 0xE1, static_cast<uint8_t>((data.size() + 2) >> 8), static_cast<uint8_t>(data.size() + 2)},
+            data});
+  const size_t after_jfif = 4 + picture.at(4) * 256 + picture.at(5);
+  for (const Bytes& file : {Join({Slice(picture, 0, 2), exif, Slice(picture, after_jfif, picture.size())}),
+                            Join({Slice(picture, 0, 2), exif, Slice(picture, 2, picture.size())})}) {
+    FileInfoRecord info;
+    ASSERT_EQ(TR_FileInfoMemory(file.data(), &info, static_cast<LONG>(file.size())), SUCCESS);
+    EXPECT_EQ(std::tuple(int{info.Format}, info.Width, info.Height), std::tuple(FMT_JFIF, 331, 250));
+    const Picture ours = Shown(file), theirs = Djpeg(file);
+    EXPECT_TRUE(SamePicture(ours, theirs, 5));
+    EXPECT_LT(MeanDifference(ours, theirs), 1.5);
+  }
+}
+
 // Noise at the finest steps has the longest codes and many stuffed bytes, and fills every buffer.
 TEST(JpegTools, DenseDataCrossesBufferBoundariesBothWays) {
   std::minstd_rand random(1);
@@ -76,6 +100,23 @@ TEST(JpegTools, DjpegFindsOurFilesAsGoodAsCjpegs) {
     const Bytes theirs = Through("cjpeg -quality 75 " + options, Ppm(source));
     EXPECT_LT(MeanDifference(Djpeg(ours), source), MeanDifference(Djpeg(theirs), source) * 1.05) << options;
     EXPECT_LT(ours.size(), theirs.size() * 1.05) << options;
+  }
+}
+
+// Edge MCUs are padded, and a row of one MCU has the DC differences of one block only.
+TEST(JpegTools, DjpegReadsOurFilesOfEverySizeAsWeDo) {
+  for (const int type : {CMP_JFIF_1X1, CMP_JFIF_2X1, CMP_JFIF_2X2}) {
+    for (const bool gray : {false, true}) {
+      for (const auto& [width, height] : {std::pair(1, 1), {7, 17}, {17, 9}, {33, 16}}) {
+        SCOPED_TRACE(testing::Message() << "type " << type << ", gray " << gray << ", width " << width);
+        const Picture picture = Photograph(width, height);
+        const Bytes file =
+            Compress(gray ? GrayBitmap(picture) : MakeBitmap(picture, {24, VIEW_TOP_DOWN}), type, 30).bytes;
+        const Picture ours = Shown(file), theirs = Djpeg(file);
+        EXPECT_TRUE(SamePicture(ours, theirs, 5));
+        EXPECT_LT(MeanDifference(ours, theirs), 1.5);
+      }
+    }
   }
 }
 
