@@ -7,8 +7,11 @@
 #include "kernel/palette.h"
 #include "kernel/rows.h"
 #include "kernel/sine.h"
+#include "kernel/startup.h"
 #include "tests/kernel/reference.h"
 #include "tests/standin/standin.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 namespace truv::test {
 namespace {
@@ -98,6 +101,41 @@ TEST(KernelPieces, AFileReadsOnAfterShortReadsWithTheFunctionsThatOpenedIt) {
   EXPECT_EQ(ReadUpTo(file, bytes.data(), 4), 3);
   EXPECT_EQ(bytes, (Bytes{1, 2, 3, 0}));
   EXPECT_EQ(calls, 4);
+}
+
+// Under Win32s every process that loads the library shares its data, so the first to leave must not take
+// with it what the others still use.
+TEST(KernelPieces, OnlyTheLastDetachFreesWhatTheLibraryKeeps) {
+  char text[8] = {};
+  const auto comment = [&] { return TR_GetComment(CMT_ARTIST, text, sizeof text); };
+  ASSERT_EQ(TR_SetComment(CMT_ARTIST, "kept", 4), 4);
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_ATTACH, nullptr));
+  for (const DWORD reason : {DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH}) {
+    EXPECT_TRUE(DllMain(g_module, reason, nullptr));
+    EXPECT_EQ(comment(), 4) << "after reason " << reason;
+  }
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_EQ(comment(), 0);
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_ATTACH, nullptr));
+}
+
+TEST(KernelPieces, ANullFileFunctionPutsTheDefaultBack) {
+  static int opens;
+  opens = 0;
+  const OpenFunction counting = [](const char* name, int flags, int permission) {
+    return ++opens, DefaultOpen(name, flags, permission);
+  };
+  const std::string path = TempPath("defaults.bin");
+  WriteWholeFile(path, {1});
+  const auto open = [&] {
+    File file;
+    return Open(file, path.c_str(), FileMode::kRead);
+  };
+  TR_RedirectIO(counting, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(open(), SUCCESS);
+  TR_RedirectIO(nullptr, DefaultRead, nullptr, nullptr, nullptr);
+  EXPECT_EQ(open(), SUCCESS);
+  EXPECT_EQ(opens, 1);
 }
 
 }  // namespace
