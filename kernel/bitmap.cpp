@@ -5,9 +5,15 @@
 #include "kernel/palette.h"
 #include "kernel/rows.h"
 
-static_assert(sizeof(void*) != 4 || sizeof(BitmapHandle) == 1280);
 static_assert(offsetof(BitmapHandle, ColorTable) ==
               offsetof(BitmapHandle, InfoHeader) + sizeof(BITMAPINFOHEADER));
+
+// The layout of the record is part of the interface of the 32-bit library.
+static_assert(sizeof(void*) != 4 ||
+              (sizeof(BitmapHandle) == 1280 && offsetof(BitmapHandle, Format) == 8 &&
+               offsetof(BitmapHandle, Flags) == 44 && offsetof(BitmapHandle, InfoHeader) == 52 &&
+               offsetof(BitmapHandle, Palette) == 1116 && offsetof(BitmapHandle, DisplayRect) == 1124 &&
+               offsetof(BitmapHandle, Size) == 1148 && offsetof(BitmapHandle, YResolution) == 1164));
 
 namespace truv {
 namespace {

@@ -23,6 +23,7 @@ void Attach(BitmapHandle& bitmap, HANDLE storage, UINT flags) {
 constexpr UINT kGlobalFlags = GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT;
 constexpr UINT kGlobalSlack = 16;  // 16-bit display drivers read a little past the last row
 
+// The mapping is left cached (no SEC_NOCACHE), because every pixel loop of the library runs over it.
 int AllocateMemoryStorage(BitmapHandle& bitmap) {
   const HANDLE storage = g_win32s ? GlobalAlloc(kGlobalFlags, bitmap.Size + kGlobalSlack)
                                   : CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr,

@@ -86,6 +86,22 @@ TEST(Optimize, SplitsTheBoxThatVariesMost) {
   }
 }
 
+TEST(Optimize, KeepsAndSortsTheColoursOfAPaletteThatFits) {
+  const Quads palette = RandomQuads(16);
+  for (const auto& [used, count] : {std::pair(12, 16), {16, 40}}) {
+    const Picture picture =
+        Draw(23, 9, [&](int x, int y) { return ColorRefOf(palette[(7 * x + 3 * y) % used]); });
+    Bitmap source = MakeBitmap(picture, {4}, palette.data()), target;
+    source.ColorsUsed = used;
+    Quads expected(palette.begin(), palette.begin() + used);
+    std::ranges::sort(expected, {}, [](RGBQUAD entry) { return LevelsOf(entry); });
+    expected.resize(count <= 16 ? 16 : 256);
+    ASSERT_EQ(TR_OptimizeBitmap(&source, &target, DITHER_FLOYD_STEINBERG, count), SUCCESS);
+    EXPECT_EQ(ColorRefsOf(QuadsOf(target)), ColorRefsOf(expected)) << used << " colours";
+    EXPECT_TRUE(SamePicture(PictureOf(target), picture)) << used << " colours";
+  }
+}
+
 int WINAPI TakeColorsAndStop(BitmapHandle* target, void*, int, void* user) {
   static_cast<Quads*>(user)->assign(target->ColorTable, target->ColorTable + target->ColorsUsed);
   return 0;

@@ -3,12 +3,16 @@
 #include <cmath>
 #include <numbers>
 
+#include "kernel/convert.h"
 #include "kernel/file.h"
 #include "kernel/palette.h"
 #include "kernel/rows.h"
 #include "kernel/sine.h"
+#include "kernel/startup.h"
 #include "tests/kernel/reference.h"
 #include "tests/standin/standin.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
 
 namespace truv::test {
 namespace {
@@ -40,6 +44,35 @@ TEST(KernelPieces, MirroringReversesRowsOfAnyWidth) {
         ASSERT_EQ(ValueAt(row, x, bpp), ValueAt(before, width - 1 - x, bpp)) << bpp;
       }
     }
+  }
+}
+
+// Two pixels each, so that a conversion that runs the wrong way overwrites the second before reading it.
+TEST(KernelPieces, RowsChangeTheirBytesPerPixelInPlace) {
+  const struct {
+    int from, to;
+    Bytes before, after;
+  } cases[] = {
+      {2, 3, {0x1F, 0x00, 0x21, 0x84}, {255, 0, 0, 15, 15, 15}},
+      {2, 4, {0x00, 0xFC, 0xE0, 0x03}, {0, 0, 255, 0, 0, 255, 0, 0}},
+      {2, 1, {0x21, 0x04, 0xFF, 0x7F}, {8, 248}},
+      {1, 2, {200, 8}, {0x39, 0x67, 0x21, 0x04}},
+      {1, 3, {7, 9}, {7, 7, 7, 9, 9, 9}},
+      {1, 4, {7, 9}, {7, 7, 7, 0, 9, 9, 9, 0}},
+      {3, 1, {1, 2, 3, 4, 5, 6}, {1, 4}},
+      {4, 1, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 5}},
+      {3, 2, {255, 16, 8, 7, 8, 255}, {0x5F, 0x04, 0x20, 0x7C}},
+      {4, 2, {255, 16, 8, 0x80, 255, 16, 8, 0x7F}, {0x5F, 0x84, 0x5F, 0x04}},
+      {3, 4, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 0, 4, 5, 6, 0}},
+      {4, 3, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 5, 6, 7}},
+      {2, 2, {0xFF, 0xFF, 1, 2}, {0xFF, 0xFF, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    Bytes row = c.before;
+    row.resize(std::max(c.before.size(), c.after.size()));
+    EXPECT_EQ(ConvertRowByteWidth(row.data(), 2, c.from, c.to), c.after.size());
+    row.resize(c.after.size());
+    EXPECT_EQ(row, c.after) << c.from << " to " << c.to << " bytes";
   }
 }
 
@@ -98,6 +131,41 @@ TEST(KernelPieces, AFileReadsOnAfterShortReadsWithTheFunctionsThatOpenedIt) {
   EXPECT_EQ(ReadUpTo(file, bytes.data(), 4), 3);
   EXPECT_EQ(bytes, (Bytes{1, 2, 3, 0}));
   EXPECT_EQ(calls, 4);
+}
+
+// Under Win32s every process that loads the library shares its data, so the first to leave must not take
+// with it what the others still use.
+TEST(KernelPieces, OnlyTheLastDetachFreesWhatTheLibraryKeeps) {
+  char text[8] = {};
+  const auto comment = [&] { return TR_GetComment(CMT_ARTIST, text, sizeof text); };
+  ASSERT_EQ(TR_SetComment(CMT_ARTIST, "kept", 4), 4);
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_ATTACH, nullptr));
+  for (const DWORD reason : {DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH}) {
+    EXPECT_TRUE(DllMain(g_module, reason, nullptr));
+    EXPECT_EQ(comment(), 4) << "after reason " << reason;
+  }
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_EQ(comment(), 0);
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_ATTACH, nullptr));
+}
+
+TEST(KernelPieces, ANullFileFunctionPutsTheDefaultBack) {
+  static int opens;
+  opens = 0;
+  const OpenFunction counting = [](const char* name, int flags, int permission) {
+    return ++opens, DefaultOpen(name, flags, permission);
+  };
+  const std::string path = TempPath("defaults.bin");
+  WriteWholeFile(path, {1});
+  const auto open = [&] {
+    File file;
+    return Open(file, path.c_str(), FileMode::kRead);
+  };
+  TR_RedirectIO(counting, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(open(), SUCCESS);
+  TR_RedirectIO(nullptr, DefaultRead, nullptr, nullptr, nullptr);
+  EXPECT_EQ(open(), SUCCESS);
+  EXPECT_EQ(opens, 1);
 }
 
 }  // namespace
