@@ -80,55 +80,6 @@ void MatchColors(const RowConverter& converter, const uint8_t* in, uint8_t* out,
   });
 }
 
-// A pixel of 1 to 4 bytes on its way to another width: three channels and a fourth byte.
-using Unit = std::array<uint8_t, 4>;
-
-template <int Bytes>
-Unit Unpack(const uint8_t* pixel) {
-  if constexpr (Bytes == 1) {
-    return {pixel[0], pixel[0], pixel[0], 0};
-  } else if constexpr (Bytes == 2) {
-    const int value = pixel[0] | pixel[1] << 8;
-    const auto widen = [](int field) { return static_cast<uint8_t>(field ? field * 8 + 7 : 0); };
-    return {widen(value & 31), widen(value >> 5 & 31), widen(value >> 10 & 31), 0};
-  } else {
-    return {pixel[0], pixel[1], pixel[2], Bytes == 4 ? pixel[3] : uint8_t{0}};
-  }
-}
-
-template <int Bytes>
-void Pack(Unit unit, uint8_t* pixel) {
-  if constexpr (Bytes == 2) {
-    const int value = unit[0] / 8 | unit[1] / 8 << 5 | unit[2] / 8 << 10 | (unit[3] & 0x80) << 8;
-    pixel[0] = static_cast<uint8_t>(value);
-    pixel[1] = static_cast<uint8_t>(value >> 8);
-  } else {
-    std::copy_n(unit.begin(), Bytes, pixel);
-  }
-}
-
-template <int From, int To>
-void ChangeByteWidth(uint8_t* row, size_t count) {
-  ForEachPixel<From, To>(count, [=](size_t x) {
-    const uint8_t* in = row + x * From;
-    if constexpr (From == 2 && To == 1) {
-      const int value = in[0] | in[1] << 8;
-      row[x] = static_cast<uint8_t>(((value & 31) + (value >> 5 & 31) + (value >> 10 & 31) + 2) / 3 * 8);
-    } else {
-      Pack<To>(Unpack<From>(in), row + x * To);
-    }
-  });
-}
-
-// Calls `[&]<int Bytes>() {...}` for 1 to 4 bytes per pixel.
-template <class Action>
-void WithByteWidth(int bytes, Action&& action) {
-  if (bytes == 1) action.template operator()<1>();
-  if (bytes == 2) action.template operator()<2>();
-  if (bytes == 3) action.template operator()<3>();
-  if (bytes == 4) action.template operator()<4>();
-}
-
 int StoredBits(int depth) { return depth == kGrayDepth ? 8 : depth; }
 
 std::array<uint32_t, 256> TargetValues(const PixelFormat& from, const PixelFormat& to) {
@@ -187,15 +138,6 @@ RowConverter MakeRowConverter(const PixelFormat& from, const PixelFormat& to) {
 
 void SwapRedBlue(uint8_t* row, int width, int bpp) {
   if (bpp > 8) WithDirectDepth(bpp, [&]<int Bpp>() { SwapPixels<Bpp>(row, row, width); });
-}
-
-size_t ConvertRowByteWidth(uint8_t* row, size_t count, int from_bytes, int to_bytes) {
-  if (from_bytes != to_bytes) {
-    WithByteWidth(from_bytes, [&]<int From>() {
-      WithByteWidth(to_bytes, [&]<int To>() { ChangeByteWidth<From, To>(row, count); });
-    });
-  }
-  return count * to_bytes;
 }
 
 void PackIndexes(const uint8_t* indexes, uint8_t* out, int width, int bpp) {

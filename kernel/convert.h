@@ -38,10 +38,4 @@ void SwapRedBlue(uint8_t* row, int width, int bpp);
 // Packs one index per byte into a row of 1, 4 or 8 bits, by the rules of ConvertRow.
 void PackIndexes(const uint8_t* indexes, uint8_t* out, int width, int bpp);
 
-// Changes the bytes per pixel of a row in place, for the readers of files with 16- or 32-bit pixels: 1 is a
-// grey level, 2 a 5-5-5 value, 3 and 4 are bytes in whatever order the file has, which is kept. A 5-bit
-// field c becomes c x 8 + 7 (0 stays 0), and 16 bits become grey as the mean of the three fields. The
-// buffer holds the longer of the two forms. Returns the bytes of the new form.
-size_t ConvertRowByteWidth(uint8_t* row, size_t count, int from_bytes, int to_bytes);
-
 }  // namespace truv

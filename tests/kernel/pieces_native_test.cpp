@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernel/convert.h"
 #include "kernel/file.h"
 #include "kernel/palette.h"
 #include "kernel/rows.h"
@@ -44,35 +43,6 @@ TEST(KernelPieces, MirroringReversesRowsOfAnyWidth) {
         ASSERT_EQ(ValueAt(row, x, bpp), ValueAt(before, width - 1 - x, bpp)) << bpp;
       }
     }
-  }
-}
-
-// Two pixels each, so that a conversion that runs the wrong way overwrites the second before reading it.
-TEST(KernelPieces, RowsChangeTheirBytesPerPixelInPlace) {
-  const struct {
-    int from, to;
-    Bytes before, after;
-  } cases[] = {
-      {2, 3, {0x1F, 0x00, 0x21, 0x84}, {255, 0, 0, 15, 15, 15}},
-      {2, 4, {0x00, 0xFC, 0xE0, 0x03}, {0, 0, 255, 0, 0, 255, 0, 0}},
-      {2, 1, {0x21, 0x04, 0xFF, 0x7F}, {8, 248}},
-      {1, 2, {200, 8}, {0x39, 0x67, 0x21, 0x04}},
-      {1, 3, {7, 9}, {7, 7, 7, 9, 9, 9}},
-      {1, 4, {7, 9}, {7, 7, 7, 0, 9, 9, 9, 0}},
-      {3, 1, {1, 2, 3, 4, 5, 6}, {1, 4}},
-      {4, 1, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 5}},
-      {3, 2, {255, 16, 8, 7, 8, 255}, {0x5F, 0x04, 0x20, 0x7C}},
-      {4, 2, {255, 16, 8, 0x80, 255, 16, 8, 0x7F}, {0x5F, 0x84, 0x5F, 0x04}},
-      {3, 4, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 0, 4, 5, 6, 0}},
-      {4, 3, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 5, 6, 7}},
-      {2, 2, {0xFF, 0xFF, 1, 2}, {0xFF, 0xFF, 1, 2}},
-  };
-  for (const auto& c : cases) {
-    Bytes row = c.before;
-    row.resize(std::max(c.before.size(), c.after.size()));
-    EXPECT_EQ(ConvertRowByteWidth(row.data(), 2, c.from, c.to), c.after.size());
-    row.resize(c.after.size());
-    EXPECT_EQ(row, c.after) << c.from << " to " << c.to << " bytes";
   }
 }
 
