@@ -140,7 +140,7 @@ int ReadEpsFile(ByteReader& in, RowSink& sink) {
                             .height = found.height,
                             .bpp = found.bpp,
                             .color_count = levels,
-                            .colors = found.bpp == 4 ? kGraySteps : GrayRamp(levels)};
+                            .colors = GrayRamp(levels)};  // samples run from black to white
   TRY(BeginRows(sink, image));
   return DecodeRows(sink, [&](std::span<uint8_t> row) { return DecodeHex(in, row); });
 }

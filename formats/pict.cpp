@@ -128,9 +128,15 @@ void ReadColorTable(ByteReader& in, ImageDescription& image) {
 
 // ---- Decoding ----
 
-// Our own files pack even the shortest rows. Only trying tells them from those that do not.
+// Files of earlier versions of this library pack even the shortest rows. Only trying tells them from those
+// that do not: a reading counts if it ends where the end of the picture follows, and packing wins a tie.
 bool HasUnpackedRows(ByteReader& in, const PictHeader& header, std::span<uint8_t> row) {
   if (header.row_bytes >= kShortestPackedRow) return false;
+  const auto ends_picture = [&](int64_t position) {
+    Rewind(in);
+    Seek(in, position);
+    return ReadBig16(in) == kEndOfPicture;
+  };
   const int64_t start = Position(in);
   bool packed = true;
   for (int y = 0; packed && y < Height(header.frame); ++y) {
@@ -138,9 +144,9 @@ bool HasUnpackedRows(ByteReader& in, const PictHeader& header, std::span<uint8_t
     const int64_t end = Position(in) + count;
     packed = UnpackBits(in, row, Header128::kRun, end).filled == row.size() && Seek(in, end) == SUCCESS;
   }
-  Rewind(in);
-  Seek(in, start + RoundUp(header.row_bytes * Height(header.frame), 2));
-  const bool unpacked = !packed && ReadBig16(in) == kEndOfPicture;
+  const int64_t packed_end = Position(in);
+  packed = packed && (ends_picture(packed_end) || ends_picture(RoundUp(packed_end, 2)));
+  const bool unpacked = !packed && ends_picture(start + RoundUp(header.row_bytes * Height(header.frame), 2));
   Rewind(in);
   Seek(in, start);
   return unpacked;
@@ -180,6 +186,11 @@ bool IsDirect(const RowSource& source) { return source.description.BitsPerPixel 
 
 int64_t RowBytesOf(const RowSource& source) {
   return IsDirect(source) ? PackedRowBytes(source.description.Width, 32) : std::ssize(source.row);
+}
+
+// QuickDraw reads such rows as they are. A direct pixel map is packed whatever its width.
+bool HasPlainRows(const RowSource& source) {
+  return !IsDirect(source) && RowBytesOf(source) < static_cast<int64_t>(kShortestPackedRow);
 }
 
 void WriteFrame(ByteWriter& out, const RowSource& source) {
@@ -285,11 +296,16 @@ int SavePctFile(const SaveRequest& request) {
   TRY(Create(out, request.name));
   WritePrologue(out, source);
   TRY(WritePixelMap(out, source));
-  TRY(EncodeRows(source, VIEW_TOP_DOWN, [&, width = source.description.Width](std::span<uint8_t> row) {
-    if (!IsDirect(source)) return WritePackedRow(out, row, packed.data());
-    SeparatePlanes<3>(row.data(), planes.data(), width, width);
-    return WritePackedRow(out, planes, packed.data());
-  }));
+  if (HasPlainRows(source)) {
+    TRY(WritePlainRows(out, source, VIEW_TOP_DOWN));
+    WriteZeros(out, Position(out) % 2);  // opcodes start on a word
+  } else {
+    TRY(EncodeRows(source, VIEW_TOP_DOWN, [&, width = source.description.Width](std::span<uint8_t> row) {
+      if (!IsDirect(source)) return WritePackedRow(out, row, packed.data());
+      SeparatePlanes<3>(row.data(), planes.data(), width, width);
+      return WritePackedRow(out, planes, packed.data());
+    }));
+  }
   WriteBig16(out, kEndOfPicture);
   return Finish(out);
 }

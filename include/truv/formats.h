@@ -109,7 +109,8 @@ TR_API int WINAPI TR_SaveRASBitmap(const char* name, BitmapHandle* bitmap, int b
 
 // ---- PICT ----
 // Reads a version 2 picture that is one packed pixel map of 1, 4, 8, 24 or 32 bits, as large as its frame;
-// nothing is drawn. Saves up to 32,767 pixels each way, but at 24 bits up to 8,191 across.
+// nothing is drawn. Saves up to 32,767 pixels each way, but at 24 bits up to 8,191 across. Like QuickDraw, it
+// stores an indexed row of fewer than 8 bytes as it is, and reads such rows packed too.
 TR_API int WINAPI TR_LoadPCTFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadPCTBitmap(const char* name, BitmapHandle* bitmap);

@@ -21,9 +21,8 @@ TEST(EpsTools, GhostscriptShowsWhatWeWrite) {
 }
 
 TEST(EpsTools, WeSeeWhatGhostscriptSees) {
-  for (const auto& [operands, paint, tolerance] : {std::tuple("1", "image", 0),
-                                                   {"4", "image", 15},  // our greys are steps of 16, not 17
-                                                   {"8", "false 3 colorimage", 0}}) {
+  for (const auto& [operands, paint] :
+       {std::pair("1", "image"), {"4", "image"}, {"8", "false 3 colorimage"}}) {
     FileBuilder file;
     file.Text("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 11 7\n/s 1 string def\n11 7 scale\n11 7 ");
     file.Text(operands).Text(" [11 0 0 -7 0 7] {currentfile s readhexstring pop} ").Text(paint).Text("\n");
@@ -31,8 +30,7 @@ TEST(EpsTools, WeSeeWhatGhostscriptSees) {
     for (int i = 0; i < 2 * 7 * row_bytes; ++i) file.bytes.push_back("0123456789abcdefABC"[i * i / 3 % 19]);
     file.Text("\nshowpage\n");
     Bitmap loaded = Load(file.bytes);
-    EXPECT_TRUE(SamePicture(PictureOf(loaded), RenderWithGhostscript(file.bytes, "72"), tolerance))
-        << operands;
+    EXPECT_TRUE(SamePicture(PictureOf(loaded), RenderWithGhostscript(file.bytes, "72"))) << operands;
   }
 }
 

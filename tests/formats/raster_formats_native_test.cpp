@@ -30,6 +30,7 @@ TEST(RasterFormatsAndTools, TheyReadOurs) {
       {FMT_PSD, {1, 24}, "convert psd:$in -strip ppm:-"},
       {FMT_RAS, {1, 8, 24}, "rasttopnm $in"},
       {FMT_PCT, {8, 24}, "convert pict:$in -strip ppm:-"},
+      {FMT_PCT, {1, 4, 8}, "convert pict:$in -strip ppm:-", 5},
       {FMT_WPG, {1, 4, 8}, "convert wpg:$in -strip ppm:-"},
       {FMT_IMG, {1}, "gemtopnm $in | pnminvert"},
       {FMT_MAC, {1}, "macptopbm $in", 576, 720},
@@ -55,6 +56,14 @@ TEST(RasterFormatsAndTools, WeReadTheirs) {
       {FMT_PCT, {24}, "convert $in pict:$in.pct; cat $in.pct"},
       {FMT_PCT, {24}, "convert $in pict:$in.pct; cat $in.pct", 70},
       {FMT_PCT, {8}, "ppmtopict $in"},
+      // ImageMagick packs even the rows that QuickDraw stores as they are.
+      {FMT_PCT, {8}, "convert $in -type palette pict:$in.pct; cat $in.pct", 5},
+      // netpbm's header has version 0, which no probe could tell from other data; 2 marks a MacPaint file.
+      {FMT_MAC,
+       {1},
+       "ppmtopgm $in | pgmtopbm -threshold | pbmtomacp | (printf '\\0\\0\\0\\2'; tail -c +5)",
+       576,
+       720},
       {FMT_IMG, {1}, "ppmtopgm $in | pgmtopbm -threshold | pnminvert | pbmtogem"},
   };
   const std::string ppm = TempPath("picture.ppm"), theirs = TempPath("theirs");

@@ -210,6 +210,28 @@ TEST(RasterFormats, WriteTheirHeadersAndSplitRunsAtTheirOwnLimits) {
   }
 }
 
+// QuickDraw reads a row of fewer than 8 bytes as it stands, and opcodes start on a word.
+TEST(RasterFormats, PictStoresRowsShorterThanEightBytesAsTheyAre) {
+  const std::pair<Bytes, Bytes> cases[] = {
+      {{1, 2, 3}, {1, 2, 3, 0, 0, 0xFF}},
+      {{1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6, 7, 0, 0, 0xFF}},
+      {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 7, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0xFF}},
+  };
+  constexpr size_t kFirstRow = 2688;  // behind a table of 256 colours
+  for (const auto& [row, rest] : cases) {
+    Bitmap bitmap = BitmapOfRow(row, 8);
+    const Bytes file = Save(bitmap, FMT_PCT);
+    ASSERT_GT(file.size(), kFirstRow);
+    EXPECT_EQ(Bytes(file.begin() + kFirstRow, file.end()), rest) << row.size();
+    Bitmap loaded = Load(file);
+    EXPECT_EQ(RowOf(loaded, 0), row);
+  }
+  // As this library used to write them, packed.
+  const Bytes packed = Pict(3, 1, 8, 3, {4, 2, 1, 2, 3, 0, 0xFF});
+  Bitmap loaded = Load(packed);
+  EXPECT_EQ(RowOf(loaded, 0), Bytes({1, 2, 3}));
+}
+
 TEST(RasterFormats, KeepThePictureWhateverTheOrderOfItsGrays) {
   const RGBQUAD palettes[][256] = {{{255, 255, 255, 0}, {0, 0, 0, 0}}, {{20, 20, 20, 0}, {255, 255, 255, 0}}};
   const std::pair<int, int> cases[] = {{FMT_PSD, 8}, {FMT_PSD, 1}, {FMT_WPG, 1}, {FMT_MSP, 1}, {FMT_IMG, 1}};

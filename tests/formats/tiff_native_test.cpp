@@ -18,7 +18,7 @@ Picture FaxPage() {
 }
 
 TEST(TiffTools, ReadEveryCompressionOverSeveralPages) {
-  const std::string path = TempPath("ours.tif"), copy = TempPath("copy.tif");
+  const std::string path = TempPath("every_kind.tif"), copy = TempPath("copy.tif");
   std::vector<Picture> pages;
   const auto append = [&](Bitmap bitmap, int compression) {
     EXPECT_EQ(TR_SaveMultiTIFBitmap(path.c_str(), &bitmap, bitmap.BitsPerPixel, compression), SUCCESS);

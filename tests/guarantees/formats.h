@@ -47,7 +47,7 @@ inline std::vector<FileKind> AllFileKinds() {
       {"Jfif2x2", FMT_JFIF_2X2, {24}},
       {"Mac", FMT_MAC, {1}},
       {"Msp", FMT_MSP, {1}},
-      {"Pct", FMT_PCT, {4, 24}},
+      {"Pct", FMT_PCT, {1, 4, 24}},
       {"Pcx", FMT_PCX, {1, 4, 8, 24}},
       {"Png", FMT_PNG, {4, 24}},
       {"Psd", FMT_PSD, {1, 8, 24}},
