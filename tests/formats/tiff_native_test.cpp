@@ -1,6 +1,7 @@
 // TIFF, against libtiff's tools.
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 
 #include "tests/support/files.h"
@@ -18,7 +19,9 @@ Picture FaxPage() {
 }
 
 TEST(TiffTools, ReadEveryCompressionOverSeveralPages) {
-  const std::string path = TempPath("ours.tif"), copy = TempPath("copy.tif");
+  // Pages are appended, so the file must not be left over from another test.
+  const std::string path = TempPath("pages.tif"), copy = TempPath("copy.tif");
+  std::remove(path.c_str());
   std::vector<Picture> pages;
   const auto append = [&](Bitmap bitmap, int compression) {
     EXPECT_EQ(TR_SaveMultiTIFBitmap(path.c_str(), &bitmap, bitmap.BitsPerPixel, compression), SUCCESS);
