@@ -196,6 +196,37 @@ TEST(Tiff, TakesItsColoursFromTheMapOrThePhotometric) {
   }
 }
 
+// Resolutions are RATIONALs, which the SHORT entries of Tiff() cannot give.
+TEST(Tiff, TakesWholeDotsPerInchFromARationalOrNone) {
+  constexpr int kRational = 5, kAscii = 2;
+  const struct {
+    int type;
+    int64_t numerator, denominator;
+    int dpi;
+  } cases[] = {{kRational, 300, 2, 150},
+               {kRational, 599, 2, 299},
+               {kRational, 7, 8, 0},
+               {kRational, 300, 0, 0},
+               {kAscii, 300, 1, 0}};
+  constexpr int kValues = 8 + 2 + 7 * 12 + 4;  // after the header and a directory of 7 entries
+  for (const auto& [type, numerator, denominator, dpi] : cases) {
+    FileBuilder file;
+    file.Text("II").Little16({42}).Little32({8}).Little16({7});
+    for (const int tag : {256, 257, 258, 262}) {
+      file.Little16({tag, 3}).Little32({1}).Little16({tag == 258 ? 8 : 1, 0});  // 1 x 1, 8-bit grey
+    }
+    file.Little16({273, 4}).Little32({1, kValues + 16});
+    file.Little16({282, type}).Little32({type == kRational ? 1 : 8, kValues});
+    file.Little16({283, type}).Little32({type == kRational ? 1 : 8, kValues + 8});
+    file.Little32({0, numerator, denominator, numerator, denominator}).Add({0x80});
+    const FileInfoRecord info = InfoOf(file.bytes);
+    const Bitmap bitmap = Load(file.bytes);
+    EXPECT_EQ(std::tuple(info.XResolution, info.YResolution, bitmap.XResolution, bitmap.YResolution),
+              std::tuple(dpi, dpi, dpi, dpi))
+        << numerator << " / " << denominator;
+  }
+}
+
 TEST(Tiff, RefusesWhatItCannotDecode) {
   const Tags cases[] = {
       {{kTileWidth, {16}}},
