@@ -336,6 +336,35 @@ TEST(Tiff, WritesTheDirectoryThenItsValuesThenTheStrips) {
   EXPECT_EQ(std::pair(InfoOf(file).XResolution, Load(file).YResolution), std::pair(200, 100));
 }
 
+// Uncompressed strips hold as many rows as fit into 8,192 bytes; a picture that would fit into one has a
+// strip for each row instead.
+TEST(Tiff, CutsUncompressedRowsIntoStripsOf8192Bytes) {
+  const struct {
+    int width, height, bpp, rows_per_strip;
+    std::vector<size_t> byte_counts;
+  } cases[] = {
+      {100, 100, 8, 81, {8100, 1900}},
+      {10, 10, 8, 1, std::vector<size_t>(10, 10)},
+      {3000, 3, 24, 1, {9000, 9000, 9000}},
+      {701, 200, 1, 93, {8184, 8184, 1232}},
+  };
+  for (const auto& [width, height, bpp, rows_per_strip, byte_counts] : cases) {
+    Bitmap bitmap = RandomBitmap(width, height, {bpp});
+    const Bytes file = Save(bitmap, FMT_TIFF);
+    std::map<size_t, std::pair<size_t, size_t>> entries;  // tag: count, value
+    for (size_t i = 0, count = Number(file, 8, 2); i < count; ++i) {
+      const size_t at = 10 + 12 * i;
+      entries[Number(file, at, 2)] = {Number(file, at + 4, 4), Number(file, at + 8, 4)};
+    }
+    std::vector<size_t> counts;
+    const auto [strips, table] = entries[kByteCounts];
+    for (size_t i = 0; i < strips; ++i) counts.push_back(Number(file, table + 4 * i, 4));
+    EXPECT_EQ(std::pair(entries[kRowsPerStrip].second, counts),
+              std::pair(size_t(rows_per_strip), byte_counts))
+        << width << " x " << height;
+  }
+}
+
 TEST(Tiff, KeepsADarkEntryZeroDark) {
   const RGBQUAD palette[] = {{20, 20, 20}, {240, 240, 240}};
   Bitmap bitmap = MakeBitmap(TextPage(40, 20), {1}, palette);
