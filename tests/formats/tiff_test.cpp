@@ -365,6 +365,19 @@ TEST(Tiff, CutsUncompressedRowsIntoStripsOf8192Bytes) {
   }
 }
 
+// Doubling a picture repeats each pixel and each row, so every coding gives the same picture twice the size.
+TEST(Tiff, ResizesFaxCodedPagesLikeAllOthers) {
+  const Picture page = TextPage(37, 9);
+  const Picture doubled = Draw(74, 18, [&](int x, int y) { return page.at(x / 2, y / 2); });
+  Bitmap bitmap = MakeBitmap(page, {1});
+  const std::string in = TempPath("small.tif"), out = TempPath("large.bmp");
+  for (const int format : {FMT_TIFF, FMT_TIFF_CCITT, FMT_TIFF_G3_1D, FMT_TIFF_G3_2D, FMT_TIFF_G4}) {
+    ASSERT_EQ(TR_SaveBitmap(in.c_str(), &bitmap, format, 1, 0), SUCCESS);
+    ASSERT_EQ(TR_FileConvert(in.c_str(), out.c_str(), FMT_BMP, 74, 18, 1, 0), SUCCESS);
+    EXPECT_TRUE(SamePicture(LoadPicture(out), doubled)) << format;
+  }
+}
+
 TEST(Tiff, KeepsADarkEntryZeroDark) {
   const RGBQUAD palette[] = {{20, 20, 20}, {240, 240, 240}};
   Bitmap bitmap = MakeBitmap(TextPage(40, 20), {1}, palette);
