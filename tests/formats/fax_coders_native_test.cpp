@@ -4,6 +4,7 @@
 
 #include "formats/fax/decoder.h"
 #include "formats/fax/encoder.h"
+#include "formats/fax/tables.h"
 #include "tests/support/files.h"
 
 namespace truv::test {
@@ -118,6 +119,49 @@ TEST(FaxCoders, ReadUncompressedModeAndDamagedLines) {
     EXPECT_EQ(Decode({coding, 8}, Pack(bits), rows.size() + (error != SUCCESS)), std::pair(rows, error))
         << what;
   }
+}
+
+// The module's tables are read a byte at a time from a start state: the bit where a code begins, plus 8 for a
+// black run. The symbols that they give and the state after one are fixed; the states between are not.
+TEST(FaxCoders, StateTablesGiveTheSymbolsOfT4) {
+  ASSERT_EQ(TR_Create1BitTable(), SUCCESS);
+  const struct {
+    int machine, state;
+    Bytes bytes;
+    int symbol, next;
+  } cases[] = {
+      {fax::kRunMachine, 0, {0x35}, 2 + 0, 0},              // white 0, 00110101
+      {fax::kRunMachine, 0, {0x70}, 2 + 2, 4},              // white 2, 0111
+      {fax::kRunMachine, 0, {0x4D, 0x80}, 2 + 90, 1},       // white 1728, 010011011
+      {fax::kRunMachine, 0, {0x01, 0x00}, 2 + 91, 3},       // 1792, 00000001000
+      {fax::kRunMachine, 8, {0x0D, 0xC0}, 106 + 0, 2},      // black 0, 0000110111
+      {fax::kRunMachine, 11, {0x18}, 106 + 2, 5},           // black 2 from bit 3, 11
+      {fax::kRunMachine, 15, {0x00, 0x80}, 106 + 1, 2},     // black 1 from bit 7, 010
+      {fax::kRunMachine, 0, {0x00, 0x80}, 1, 1},            // 8 zeros and a 1
+      {fax::kRunMachine, 4, {0x00, 0x00, 0x01}, 210, 0},    // EOL after fill
+      {fax::kModeMachine, 0, {0x80}, 6, 1},                 // V0, 1
+      {fax::kModeMachine, 5, {0x01}, 2, 0},                 // horizontal, 001
+      {fax::kModeMachine, 0, {0x10}, 1, 4},                 // pass, 0001
+      {fax::kModeMachine, 0, {0x04}, 3, 7},                 // VL3, 0000010
+      {fax::kModeMachine, 0, {0x06}, 9, 7},                 // VR3, 0000011
+      {fax::kModeMachine, 0, {0x03, 0xC0}, 10, 2},          // uncompressed, 0000001111
+      {fax::kModeMachine, 0, {0x02}, 11, 0},                // another extension, 00000010
+      {fax::kModeMachine, 0, {0x00}, 12, 7},                // the zeros of an EOL
+      {fax::kUncompressedMachine, 0, {0x08}, 6, 5},         // 4 white, 1 black: 00001
+      {fax::kUncompressedMachine, 0, {0x04}, 7, 6},         // 5 white: 000001
+      {fax::kUncompressedMachine, 0, {0x00, 0x80}, 10, 1},  // exit after 2 white: 000000001
+      {fax::kUncompressedMachine, 0, {0x00, 0x00}, 14, 3},  // 11 zeros
+  };
+  for (const auto& [machine, start, bytes, symbol, next] : cases) {
+    const fax::StateTables tables = fax::g_machines[machine];
+    int state = start, found = fax::kNoSymbol;
+    for (size_t i = 0; i < bytes.size() && found == fax::kNoSymbol; ++i) {
+      found = tables.symbols[256 * state + bytes[i]];
+      state = tables.next_states[256 * state + bytes[i]];
+    }
+    EXPECT_EQ(std::pair(found, state), std::pair(symbol, next)) << machine << ", " << start;
+  }
+  TR_Free1BitTable();
 }
 
 TEST(FaxCoders, KeepRowsOfAnyWidthAndDensity) {

@@ -1,6 +1,7 @@
 // TIFF, against libtiff's tools.
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 
 #include "tests/support/files.h"
@@ -18,7 +19,9 @@ Picture FaxPage() {
 }
 
 TEST(TiffTools, ReadEveryCompressionOverSeveralPages) {
-  const std::string path = TempPath("every_kind.tif"), copy = TempPath("copy.tif");
+  // Pages are appended, so the file must not be left over from another test.
+  const std::string path = TempPath("pages.tif"), copy = TempPath("copy.tif");
+  std::remove(path.c_str());
   std::vector<Picture> pages;
   const auto append = [&](Bitmap bitmap, int compression) {
     EXPECT_EQ(TR_SaveMultiTIFBitmap(path.c_str(), &bitmap, bitmap.BitsPerPixel, compression), SUCCESS);
@@ -60,6 +63,31 @@ TEST(TiffTools, WriteWhatWeRead) {
         ASSERT_TRUE(RunTool("tiffcp -c " + coding + layout + plain + " " + coded));
         EXPECT_TRUE(SamePicture(LoadPicture(coded), picture)) << coding << layout;
       }
+    }
+  }
+}
+
+// Narrow pages are where a coder that counts whole bytes of a row loses its last pixels.
+TEST(TiffTools, AgreeOnBilevelPagesOfEveryWidth) {
+  const std::string ours = TempPath("narrow.tif"), copy = TempPath("narrow.ppm");
+  const std::string pbm = TempPath("narrow.pbm"), theirs = TempPath("theirs.tif");
+  for (const int width : {1, 5, 9, 17, 63, 65, 1729}) {
+    const Picture picture = Draw(width, 23, [&](int x, int y) {
+      return x == y * width / 23 || (y >= 10 && y <= 12) || (y == 5 && x == width / 2) ? 0 : 0xFFFFFF;
+    });
+    Bitmap bitmap = MakeBitmap(picture, {1});
+    for (int compression = 0; compression <= 5; ++compression) {
+      ASSERT_EQ(TR_SaveTIFBitmap(ours.c_str(), &bitmap, 1, compression), SUCCESS);
+      ASSERT_TRUE(RunTool("tiff2rgba -c none " + ours + " " + theirs + " && convert " + theirs +
+                          " -strip -depth 8 " + copy));
+      EXPECT_TRUE(SamePicture(ReadPpm(copy), picture)) << width << " wide, compression " << compression;
+    }
+    WritePpm(copy, picture);
+    ASSERT_TRUE(RunTool("convert " + copy + " " + pbm));
+    for (const char* coding : {"-g3", "-g3 -2d -rowsperstrip 5", "-g3 -fill", "-g4 -rowsperstrip 3",
+                               "-packbits", "-lzw -msb2lsb", "-none"}) {
+      ASSERT_TRUE(RunTool(std::string("pnmtotiff ") + coding + " " + pbm + " >" + theirs));
+      EXPECT_TRUE(SamePicture(LoadPicture(theirs), picture)) << width << " wide, " << coding;
     }
   }
 }

@@ -196,6 +196,37 @@ TEST(Tiff, TakesItsColoursFromTheMapOrThePhotometric) {
   }
 }
 
+// Resolutions are RATIONALs, which the SHORT entries of Tiff() cannot give.
+TEST(Tiff, TakesWholeDotsPerInchFromARationalOrNone) {
+  constexpr int kRational = 5, kAscii = 2;
+  const struct {
+    int type;
+    int64_t numerator, denominator;
+    int dpi;
+  } cases[] = {{kRational, 300, 2, 150},
+               {kRational, 599, 2, 299},
+               {kRational, 7, 8, 0},
+               {kRational, 300, 0, 0},
+               {kAscii, 300, 1, 0}};
+  constexpr int kValues = 8 + 2 + 7 * 12 + 4;  // after the header and a directory of 7 entries
+  for (const auto& [type, numerator, denominator, dpi] : cases) {
+    FileBuilder file;
+    file.Text("II").Little16({42}).Little32({8}).Little16({7});
+    for (const int tag : {256, 257, 258, 262}) {
+      file.Little16({tag, 3}).Little32({1}).Little16({tag == 258 ? 8 : 1, 0});  // 1 x 1, 8-bit grey
+    }
+    file.Little16({273, 4}).Little32({1, kValues + 16});
+    file.Little16({282, type}).Little32({type == kRational ? 1 : 8, kValues});
+    file.Little16({283, type}).Little32({type == kRational ? 1 : 8, kValues + 8});
+    file.Little32({0, numerator, denominator, numerator, denominator}).Add({0x80});
+    const FileInfoRecord info = InfoOf(file.bytes);
+    const Bitmap bitmap = Load(file.bytes);
+    EXPECT_EQ(std::tuple(info.XResolution, info.YResolution, bitmap.XResolution, bitmap.YResolution),
+              std::tuple(dpi, dpi, dpi, dpi))
+        << numerator << " / " << denominator;
+  }
+}
+
 TEST(Tiff, RefusesWhatItCannotDecode) {
   const Tags cases[] = {
       {{kTileWidth, {16}}},
@@ -303,6 +334,48 @@ TEST(Tiff, WritesTheDirectoryThenItsValuesThenTheStrips) {
   expected.Zeros(4).Text("abc").Zeros(1).Little32({200, 1, 100, 1}).Little16({8, 8, 8});
   EXPECT_EQ(file, expected.Little32({236, 239, 3, 3}).Add({1, 2, 3, 1, 2, 4}).bytes);
   EXPECT_EQ(std::pair(InfoOf(file).XResolution, Load(file).YResolution), std::pair(200, 100));
+}
+
+// Uncompressed strips hold as many rows as fit into 8,192 bytes; a picture that would fit into one has a
+// strip for each row instead.
+TEST(Tiff, CutsUncompressedRowsIntoStripsOf8192Bytes) {
+  const struct {
+    int width, height, bpp, rows_per_strip;
+    std::vector<size_t> byte_counts;
+  } cases[] = {
+      {100, 100, 8, 81, {8100, 1900}},
+      {10, 10, 8, 1, std::vector<size_t>(10, 10)},
+      {3000, 3, 24, 1, {9000, 9000, 9000}},
+      {701, 200, 1, 93, {8184, 8184, 1232}},
+  };
+  for (const auto& [width, height, bpp, rows_per_strip, byte_counts] : cases) {
+    Bitmap bitmap = RandomBitmap(width, height, {bpp});
+    const Bytes file = Save(bitmap, FMT_TIFF);
+    std::map<size_t, std::pair<size_t, size_t>> entries;  // tag: count, value
+    for (size_t i = 0, count = Number(file, 8, 2); i < count; ++i) {
+      const size_t at = 10 + 12 * i;
+      entries[Number(file, at, 2)] = {Number(file, at + 4, 4), Number(file, at + 8, 4)};
+    }
+    std::vector<size_t> counts;
+    const auto [strips, table] = entries[kByteCounts];
+    for (size_t i = 0; i < strips; ++i) counts.push_back(Number(file, table + 4 * i, 4));
+    EXPECT_EQ(std::pair(entries[kRowsPerStrip].second, counts),
+              std::pair(size_t(rows_per_strip), byte_counts))
+        << width << " x " << height;
+  }
+}
+
+// Doubling a picture repeats each pixel and each row, so every coding gives the same picture twice the size.
+TEST(Tiff, ResizesFaxCodedPagesLikeAllOthers) {
+  const Picture page = TextPage(37, 9);
+  const Picture doubled = Draw(74, 18, [&](int x, int y) { return page.at(x / 2, y / 2); });
+  Bitmap bitmap = MakeBitmap(page, {1});
+  const std::string in = TempPath("small.tif"), out = TempPath("large.bmp");
+  for (const int format : {FMT_TIFF, FMT_TIFF_CCITT, FMT_TIFF_G3_1D, FMT_TIFF_G3_2D, FMT_TIFF_G4}) {
+    ASSERT_EQ(TR_SaveBitmap(in.c_str(), &bitmap, format, 1, 0), SUCCESS);
+    ASSERT_EQ(TR_FileConvert(in.c_str(), out.c_str(), FMT_BMP, 74, 18, 1, 0), SUCCESS);
+    EXPECT_TRUE(SamePicture(LoadPicture(out), doubled)) << format;
+  }
 }
 
 TEST(Tiff, KeepsADarkEntryZeroDark) {
