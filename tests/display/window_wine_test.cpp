@@ -109,12 +109,13 @@ TEST(Window, ShowsOnlyTheBarsThatAreWishedAndNeeded) {
     int width, height, max_x, max_y;
   } cases[] = {
       {kBars, 100, 100, 0, 0},
-      {WS_HSCROLL, 300, 50, 199, 0},
-      {WS_HSCROLL, 300, 300, 199, 0},
-      {kBars, 50, 300, 0, 199},
-      {kBars, 300, 95, 199 + bar, bar - 6},
-      {kBars, 95, 300, bar - 6, 199 + bar},
-      {kBars, 101, 80, 0, 0},
+      {WS_HSCROLL, 300, 50, 200, 0},
+      {WS_HSCROLL, 300, 300, 200, 0},
+      {kBars, 50, 300, 0, 200},
+      {kBars, 300, 95, 200 + bar, bar - 5},
+      {kBars, 95, 300, bar - 5, 200 + bar},
+      {kBars, 101, 80, 1, 0},
+      {kBars, 80, 101, 0, 1},
       {0, 300, 300, 0, 0},
   };
   for (const auto& [style, width, height, max_x, max_y] : cases) {
@@ -129,6 +130,7 @@ TEST(Window, ShowsOnlyTheBarsThatAreWishedAndNeeded) {
     host.Send(WM_HSCROLL, 0, SB_RIGHT);
     host.Send(WM_VSCROLL, 0, SB_BOTTOM);
     EXPECT_EQ(host.Position(), std::pair(max_x, max_y));
+    // The last column and row are in view, at the far edges.
     EXPECT_TRUE(host.Shows(Grid(width, height), -max_x, -max_y));
   }
 }
@@ -186,7 +188,7 @@ TEST(Window, ZoomBringsThePointAsNearTheCentreAsItCan) {
   EXPECT_EQ(host.Position(), std::pair(middle, middle));
   EXPECT_TRUE(host.Shows(picture, -middle, -middle, 2));
   EXPECT_EQ(host.SendRecord(BWM_ZOOMAT, WindowZoomParams{0, 400, FALSE, 10, INT32_MAX}), 200);
-  EXPECT_EQ(host.Position(), std::pair((middle + 10) * 2 - client / 2, 800 - client - 1));
+  EXPECT_EQ(host.Position(), std::pair((middle + 10) * 2 - client / 2, 800 - client));
 }
 
 TEST(Window, ScrollsByBarAndKey) {
@@ -205,13 +207,13 @@ TEST(Window, ScrollsByBarAndKey) {
       {WM_KEYDOWN, VK_RIGHT, 10, 60},
       {WM_HSCROLL, SB_PAGERIGHT, 100, 60},
       {WM_KEYDOWN, VK_LEFT, 90, 60},
-      {WM_KEYDOWN, VK_END, 90, 339},
-      {WM_KEYDOWN, VK_PRIOR, 90, 285},
-      {WM_KEYDOWN, VK_UP, 90, 279},
-      {WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 33), 90, 279},
-      {WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40000), 199, 279},
-      {WM_KEYDOWN, VK_HOME, 199, 0},
-      {WM_KEYDOWN, 'A', 199, 0},
+      {WM_KEYDOWN, VK_END, 90, 340},
+      {WM_KEYDOWN, VK_PRIOR, 90, 286},
+      {WM_KEYDOWN, VK_UP, 90, 280},
+      {WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 33), 90, 280},
+      {WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40000), 200, 280},
+      {WM_KEYDOWN, VK_HOME, 200, 0},
+      {WM_KEYDOWN, 'A', 200, 0},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(&step - steps);
@@ -225,11 +227,11 @@ TEST(Window, ScrollsByBarAndKey) {
 
   host.Send(BWM_SETSTYLE, kChild | kBars | BWS_THUMBTRACK);
   host.Send(WM_VSCROLL, 0, MAKEWPARAM(SB_THUMBTRACK, 33));
-  EXPECT_TRUE(host.Shows(picture, -199, -33));
+  EXPECT_TRUE(host.Shows(picture, -200, -33));
 
   host.Send(BWM_SETSTYLE, kChild);
   host.Send(WM_KEYDOWN, 0, VK_LEFT);
-  EXPECT_TRUE(host.Shows(picture, -199, -33));
+  EXPECT_TRUE(host.Shows(picture, -200, -33));
   EXPECT_EQ(host.keys.back(), VK_LEFT);
 }
 
