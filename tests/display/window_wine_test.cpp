@@ -21,6 +21,29 @@ Picture Grid(int width, int height) {
   return Draw(width, height, [](int x, int y) { return RGB(x, y, x / 256 * 16 + y / 256); });
 }
 
+// What is on the screen in a window's client area, repainted or not.
+Picture ScreenOf(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  const Canvas copy(client.right, client.bottom);
+  const HDC dc = GetDC(window);
+  BitBlt(copy.dc, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+  ReleaseDC(window, dc);
+  return copy.Read();
+}
+
+// Whether the client area holds a picture, magnified, with its corner at a point, and background around it.
+testing::AssertionResult ShowsOn(HWND window, COLORREF background, const Picture& picture, int left, int top,
+                                 int scale) {
+  const Picture screen = ScreenOf(window);
+  return SamePicture(screen, Draw(screen.width, screen.height, [&](int x, int y) {
+                       const int column = (x - left) / scale, row = (y - top) / scale;
+                       const bool inside =
+                           x >= left && y >= top && column < picture.width && row < picture.height;
+                       return inside ? picture.at(column, row) : background;
+                     }));
+}
+
 // A parent that writes down what it hears, with one bitmap window in it.
 struct Host {
   explicit Host(DWORD style = 0, int width = 100, int height = 100, const char* text = "") {
@@ -68,26 +91,9 @@ struct Host {
   std::vector<int> Heard() { return std::exchange(heard, {}); }
   std::pair<int, int> Position() { return {GetScrollPos(window, SB_HORZ), GetScrollPos(window, SB_VERT)}; }
 
-  // What is on the screen, repainted or not.
-  Picture Screen() {
-    RECT client;
-    GetClientRect(window, &client);
-    const Canvas copy(client.right, client.bottom);
-    const HDC dc = GetDC(window);
-    BitBlt(copy.dc, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    ReleaseDC(window, dc);
-    return copy.Read();
-  }
-
-  // Whether the client area holds a picture, magnified, with its corner at a point, and background around it.
+  Picture Screen() { return ScreenOf(window); }
   testing::AssertionResult Shows(const Picture& picture, int left = 0, int top = 0, int scale = 1) {
-    const Picture screen = Screen();
-    return SamePicture(screen, Draw(screen.width, screen.height, [&](int x, int y) {
-                         const int column = (x - left) / scale, row = (y - top) / scale;
-                         const bool inside =
-                             x >= left && y >= top && column < picture.width && row < picture.height;
-                         return inside ? picture.at(column, row) : kBackground;
-                       }));
+    return ShowsOn(window, kBackground, picture, left, top, scale);
   }
 
   HWND parent = nullptr, window = nullptr;
@@ -370,6 +376,8 @@ TEST(Window, LoadsByItsStyleAndSaves) {
   ASSERT_EQ(host.SendRecord(BWM_LOAD, file), SUCCESS);
   ASSERT_EQ(TR_DitherBitmap(&indexed, DITHER_FLOYD_STEINBERG, 8), SUCCESS);
   EXPECT_TRUE(host.Shows(PictureOf(indexed)));
+  ASSERT_TRUE(host.bitmap()->Flags & BMF_FIXED_PALETTE);
+  EXPECT_EQ(reinterpret_cast<HPALETTE>(host.Send(BWM_GETPALETTE)), host.bitmap()->FixedPalette);
   EXPECT_EQ(GetObjectType(reinterpret_cast<HPALETTE>(host.Send(BWM_GETPALETTE))), DWORD{OBJ_PAL});
 
   WindowSaveParams save = {sizeof save, "", FMT_BMP, 0, 24};
@@ -402,6 +410,8 @@ TEST(Window, FreesWhatItOwnsAndNothingElse) {
   const Picture picture = PictureOf(mine);
   host.SendRecord(BWM_SETBITMAP, mine);
   EXPECT_TRUE(host.Shows(picture));
+  ASSERT_FALSE(mine.Flags & BMF_FIXED_PALETTE);
+  EXPECT_EQ(reinterpret_cast<HPALETTE>(host.Send(BWM_GETPALETTE)), mine.Palette);
   host.Send(BWM_SETBITMAP);
   EXPECT_EQ(host.Send(BWM_GETPALETTE), 0);
   host.Send(BWM_FREE);
@@ -452,6 +462,53 @@ TEST(Window, PrintsOnThePageItIsGiven) {
   const WindowPrintParams params = {sizeof params, page.dc, 5, 9, 20, 15, FALSE};
   EXPECT_EQ(host.SendRecord(BWM_PRINT, params), reinterpret_cast<LRESULT>(page.dc));
   EXPECT_TRUE(SamePicture(page.Read(), Mounted(Grid(20, 15), 5, 9, 40, 30)));
+}
+
+TEST(Window, ClassIsSharedAndPaintsOnLightGreyWithoutAParent) {
+  WNDCLASSA info = {};
+  ASSERT_TRUE(GetClassInfoA(nullptr, TR_WINDOW_CLASS, &info));
+  EXPECT_EQ(info.style, UINT{CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS});
+  EXPECT_EQ(info.cbClsExtra, 0);
+  EXPECT_EQ(info.cbWndExtra, int{sizeof(void*)});
+  EXPECT_EQ(info.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_EQ(info.hbrBackground, GetStockObject(LTGRAY_BRUSH));
+  EXPECT_TRUE(!info.hIcon && !info.lpszMenuName);
+
+  const HWND window = CreateWindowA(TR_WINDOW_CLASS, "", WS_POPUP | BWS_NOQUIT | BWS_CENTER, 30, 30, 40, 30,
+                                    nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  Bitmap bitmap = MakeBitmap(Grid(10, 6));
+  ASSERT_EQ(SendMessageA(window, BWM_COPYBITMAP, TRUE, reinterpret_cast<LPARAM>(&bitmap)), SUCCESS);
+  EXPECT_TRUE(ShowsOn(window, RGB(192, 192, 192), Grid(10, 6), 15, 12, 1));
+  DestroyWindow(window);
+}
+
+// A message that comes after WM_DESTROY, from a subclass as here, finds only the default processing.
+TEST(Window, MessagesAfterDestructionFindNoRecord) {
+  static WNDPROC original;
+  static std::vector<LRESULT> answers;
+  struct Subclass {
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+      const LRESULT result = CallWindowProcA(original, window, message, wparam, lparam);
+      if (message == WM_DESTROY || message == WM_NCDESTROY) {
+        WindowInfoParams info = {};
+        for (const UINT late : {BWM_GETBITMAP, BWM_GETPALETTE, BWM_FLIP, BWM_SETZOOM}) {
+          answers.push_back(CallWindowProcA(original, window, late, TRUE, 50));
+        }
+        answers.push_back(
+            CallWindowProcA(original, window, BWM_GETINFO, 16, reinterpret_cast<LPARAM>(&info)));
+        answers.push_back(info.Size);
+      }
+      return result;
+    }
+  };
+  Host host;
+  Bitmap bitmap = RandomBitmap(20, 15, {8});
+  host.Show(bitmap);
+  original = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(host.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass::Procedure)));
+  DestroyWindow(host.window);
+  EXPECT_THAT(answers, testing::AllOf(testing::SizeIs(12), testing::Each(0)));
 }
 
 TEST(Window, OnlyOneWithoutAParentEndsTheMessageLoop) {
