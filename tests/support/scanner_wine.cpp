@@ -203,11 +203,10 @@ ScannedPage PageOf(BitmapHandle& bitmap, int pixel_type) {
   return page;
 }
 
-Scanner::Scanner() {
+Scanner::Scanner(const char* manager) {
   g_scanner = this;
   MoveFileA(InWindowsFolder("twain_32.dll").c_str(), InWindowsFolder("twain_32.kept").c_str());
-  EXPECT_TRUE(
-      CopyFileA(BesideProgram("twain_manager.dll").c_str(), InWindowsFolder("twain_32.dll").c_str(), TRUE));
+  EXPECT_TRUE(CopyFileA(BesideProgram(manager).c_str(), InWindowsFolder("twain_32.dll").c_str(), TRUE));
 }
 
 Scanner::~Scanner() {
