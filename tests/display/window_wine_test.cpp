@@ -348,6 +348,77 @@ TEST(Window, RefusedRecordsChangeNothing) {
   EXPECT_THAT(host.Heard(), IsEmpty());
 }
 
+// Every message but the five questions and a refused record ends in a refresh, which the parent hears of.
+// The arguments are usable ones, so that it is the missing bitmap that each function refuses.
+TEST(Window, AnswersEveryMessageWithoutAnImage) {
+  constexpr int kNone = ERR_NOT_ALLOCATED, kRefused = ERR_INVALID_PARAMETER,
+                kNoScanner = ERR_TWAIN_NOT_AVAILABLE;
+  const struct {
+    UINT message;
+    LRESULT result;
+    bool refreshes;
+    LPARAM lparam = 0;
+  } cases[] = {
+      {BWM_LOAD, kRefused, false},
+      {BWM_SAVE, kRefused, false},
+      {BWM_FREE, SUCCESS, true},
+      {BWM_FLIP, kNone, true},
+      {BWM_ROTATE, kNone, true},
+      {BWM_INTENSITY, kNone, true},
+      {BWM_REVERSE, kNone, true},
+      {BWM_GETINFO, kRefused, false},
+      {BWM_GETPALETTE, 0, false},
+      {BWM_SETSTYLE, SUCCESS, true, kChild},
+      {BWM_GETBITMAP, 0, false},
+      {BWM_SETBITMAP, SUCCESS, true},
+      {BWM_AVERAGE, kNone, true},
+      {BWM_MEDIAN, kNone, true},
+      {BWM_CONTRAST, kNone, true},
+      {BWM_HUE, kNone, true},
+      {BWM_SATURATION, kNone, true},
+      {BWM_GRAYSCALE, kNone, true},
+      {BWM_HALFTONE, kNone, true},
+      {BWM_HISTOEQUALIZE, kNone, true},
+      {BWM_INVERT, kNone, true},
+      {BWM_SPATIALFILTER, kNone, true},
+      {BWM_MOSAIC, kNone, true},
+      {BWM_POSTERIZE, kNone, true, 4},
+      {BWM_SETZOOM, 100, true, 50},
+      {BWM_SIZE, kRefused, true, MAKELPARAM(9, 9)},  // the code of TR_SizeBitmap for a missing bitmap
+      {BWM_COLORRES, kRefused, false},
+      {BWM_SHARPEN, kNone, true},
+      {BWM_SETDISPLAYRECT, kRefused, false},
+      {BWM_COPYTOCLIPBOARD, FALSE, false},
+      {BWM_PASTE, FALSE, true},
+      {BWM_COPYBITMAP, kNone, true},
+      {BWM_TWAINSELECT, kNoScanner, true},
+      {BWM_TWAINACQUIRE, kNoScanner, true},
+      {BWM_UPDATE, SUCCESS, true},
+      {BWM_SETSRCCLIP, SUCCESS, true},
+      {BWM_ZOOMAT, kRefused, false},
+      {BWM_ADDNOISE, kNone, true},
+      {BWM_CLEAR, kNone, true},
+      {BWM_FILL, kNone, true},
+      {BWM_GAMMA, kNone, true, 100},
+      {BWM_RESAMPLE, kNone, true},
+      {BWM_SHEAR, kRefused, false},
+      {BWM_INTENSITYDETECT, kNone, true},
+      {BWM_BINARYFILTER, kNone, true},
+      {BWM_DESKEW, kNone, true},
+      {BWM_DESPECKLE, kNone, true},
+      {BWM_PRINT, 0, false},
+  };
+  ASSERT_EQ(std::size(cases), 48u);
+  ASSERT_TRUE(OpenClipboard(nullptr) && EmptyClipboard() && CloseClipboard());
+  Host host;
+  for (const auto& [message, result, refreshes, lparam] : cases) {
+    SCOPED_TRACE(testing::Message() << "message " << message - WM_USER);
+    EXPECT_EQ(host.Send(message, lparam), result);
+    EXPECT_EQ(host.Heard(), (refreshes ? std::vector{BWN_CHANGING, BWN_CHANGED} : std::vector<int>{}));
+    EXPECT_EQ(host.bitmap(), nullptr);
+  }
+}
+
 TEST(Window, LoadsTheFileThatItsTextNamesUnlessItHasACaption) {
   Bitmap original = MakeBitmap(Grid(20, 15));
   const WindowLoadParams file = SaveForLoading(original);
