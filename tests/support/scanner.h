@@ -48,6 +48,7 @@ struct Scanner {
   TW_SETUPMEMXFER buffer_sizes = {16, 4096, 150};
   uint16_t request = MSG_XFERREADY;  // made once enabled
   Refusal refusal;
+  bool status_fails = false;  // the manager cannot tell why a call failed
   std::function<void(TW_IMAGEMEMXFER&)> alter_strip;
 
   // What they saw.

@@ -205,6 +205,16 @@ TEST(Twain, ShutsDownAfterARefusalAtAnyStep) {
   }
 }
 
+TEST(Twain, AFailureThatTheManagerCannotExplainIsAFailureAllTheSame) {
+  Scanner scanner;
+  Feed(scanner, 1);
+  scanner.refusal = {DAT_USERINTERFACE, MSG_ENABLEDS};
+  scanner.status_fails = true;
+  Bitmap bitmap;
+  EXPECT_EQ(TR_TwainAcquire(nullptr, &bitmap), ERR_TWAIN_FAILURE);
+  EXPECT_TRUE(scanner.IsShutDown(1));
+}
+
 TEST(Twain, KeepsTheImageAndTheManagersCodeWhenClosingFails) {
   for (const Refusal refusal : {Refusal{DAT_PENDINGXFERS, MSG_ENDXFER}, Refusal{DAT_PARENT, MSG_CLOSEDSM}}) {
     Scanner scanner;
