@@ -128,6 +128,7 @@ TEST(Twain, InvertsInksAndReadsNoMoreColoursThanTheSourceHas) {
   TR_GetBitmapColors(&bitmap, 0, 6, colors);
   EXPECT_EQ(RGB(colors[5].rgbRed, colors[5].rgbGreen, colors[5].rgbBlue), RGB(255, 0, 127));
   EXPECT_EQ(RGB(colors[0].rgbRed, colors[0].rgbGreen, colors[0].rgbBlue), RGB(254, 253, 252));
+  EXPECT_TRUE(scanner.IsShutDown());
 }
 
 TEST(Twain, TakesAnUnknownSizeFromTheFrameAndPlacesTiles) {
@@ -143,6 +144,7 @@ TEST(Twain, TakesAnUnknownSizeFromTheFrameAndPlacesTiles) {
   EXPECT_TRUE(SamePicture(PictureOf(bitmap), Draw(50, 50, [&](int x, int y) {
                             return x < 26 || y < 20 ? 0 : tile.at(x - 26, y - 20);
                           })));
+  EXPECT_TRUE(scanner.IsShutDown());
 }
 
 TEST(Twain, DeliversPagesUntilTheSourceTheCountOrTheCallbackEnds) {
