@@ -65,6 +65,7 @@ struct Host {
     Host* host = reinterpret_cast<Host*>(GetWindowLongPtrA(parent, GWLP_USERDATA));
     if (message == WM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
     if (message == WM_KEYDOWN) host->keys.push_back(wparam);
+    if (message == WM_PALETTECHANGED && host) host->palette_changes.push_back(reinterpret_cast<HWND>(wparam));
     if (message == WM_COMMAND && host->window) {
       EXPECT_EQ(wparam, WPARAM{kControlId});
       EXPECT_EQ(LOWORD(lparam), LOWORD(host->window));
@@ -98,6 +99,7 @@ struct Host {
 
   HWND parent = nullptr, window = nullptr;
   std::vector<int> heard, keys;
+  std::vector<HWND> palette_changes;  // the windows that realised a foreground palette
   int destroy_on = -1;
 };
 
@@ -636,6 +638,39 @@ TEST(PaletteScreenWindow, PaintsThroughThePaletteOfEachNewImage) {
     UpdateWindow(host.window);
     EXPECT_TRUE(SamePicture(host.Screen(), PictureOf(bitmap), kMatchError));
   }
+}
+
+// An MDI child realises its palette through the frame, which alone may have the foreground palette.
+TEST(PaletteScreenWindow, AnMdiChildRealisesItsPaletteThroughTheFrame) {
+  constexpr int kMatchError = 32;
+  RGBQUAD colors[16];
+  for (BYTE i = 0; i < 16; ++i) colors[i] = {BYTE(37 + 9 * i), BYTE(201 - 11 * i), BYTE(13 * i + 5)};
+  Bitmap bitmap = RandomBitmap(20, 15, {4});
+  ASSERT_EQ(TR_PutBitmapColors(&bitmap, 0, 16, colors), SUCCESS);
+  Host host;
+  CLIENTCREATESTRUCT menu = {nullptr, kControlId};
+  const HWND client =
+      CreateWindowA("MDICLIENT", "", kChild, 0, 0, 300, 300, host.parent, nullptr, nullptr, &menu);
+  const HWND child = CreateMDIWindowA(TR_WINDOW_CLASS, "", BWS_MDICHILD, 0, 0, 200, 200, client, nullptr, 0);
+  ASSERT_NE(child, nullptr);
+  SetForegroundWindow(host.parent);
+  EXPECT_EQ(GetForegroundWindow(), host.parent);
+  ASSERT_EQ(SendMessageA(child, BWM_COPYBITMAP, TRUE, reinterpret_cast<LPARAM>(&bitmap)), SUCCESS);
+  const auto shows = [&] {
+    const Picture screen = ScreenOf(child);
+    return SamePicture(Draw(20, 15, [&](int x, int y) { return screen.at(x, y); }), PictureOf(bitmap),
+                       kMatchError);
+  };
+  EXPECT_TRUE(shows());
+
+  TR_InvertBitmap(reinterpret_cast<BitmapHandle*>(SendMessageA(child, BWM_GETBITMAP, 0, 0)));
+  TR_InvertBitmap(&bitmap);
+  SendMessageA(child, BWM_UPDATE, FALSE, MAKELPARAM(0, 1));
+  host.palette_changes.clear();
+  EXPECT_EQ(SendMessageA(child, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+  EXPECT_THAT(host.palette_changes, ElementsAre(host.parent));
+  UpdateWindow(child);
+  EXPECT_TRUE(shows());
 }
 
 }  // namespace
