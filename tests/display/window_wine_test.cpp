@@ -167,6 +167,16 @@ TEST(Window, AutoSizeWrapsTheShownImageAndStaysInPlace) {
   GetWindowRect(host.window, &frame);
   EXPECT_THAT((std::array{frame.left, frame.top, frame.right, frame.bottom}),
               ElementsAre(27, 29, 27 + 77, 29 + 62));
+
+  // A maximised window keeps the size of its parent's client area.
+  host.Send(BWM_SETSTYLE, kChild | kBars | WS_BORDER | WS_MAXIMIZEBOX | BWS_AUTOSIZE);
+  ShowWindow(host.window, SW_MAXIMIZE);
+  ASSERT_TRUE(IsZoomed(host.window));
+  GetWindowRect(host.window, &frame);
+  host.Send(BWM_SETZOOM, 200);
+  RECT after;
+  GetWindowRect(host.window, &after);
+  EXPECT_TRUE(EqualRect(&after, &frame));
 }
 
 TEST(Window, ZoomDisplayRectangleAndClipPlaceTheImage) {
