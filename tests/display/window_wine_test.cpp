@@ -253,6 +253,20 @@ TEST(Window, ScrollsByBarAndKey) {
   EXPECT_EQ(host.keys.back(), VK_LEFT);
 }
 
+// Without a clip the image covers all that scrolls into view; with one, the rest has to be erased.
+TEST(Window, ScrollingWithAClipErasesWhatTheImageNoLongerCovers) {
+  Host host(kBars);
+  host.Show(MakeBitmap(Grid(300, 300)));
+  // The clip ends at the right edge of the client area.
+  const int width = host.Screen().width;
+  host.SendRecord(BWM_SETSRCCLIP, RECT{0, 0, width, 300});
+  EXPECT_TRUE(host.Shows(Grid(width, 300)));
+  host.Send(WM_KEYDOWN, 0, VK_RIGHT);
+  const int x = host.Position().first;
+  ASSERT_GT(x, 0);
+  EXPECT_TRUE(host.Shows(Grid(width, 300), -x, 0));
+}
+
 TEST(Window, ChangesWaitForARedrawAndTheParentHearsOfThem) {
   const Picture picture = Grid(20, 15);
   Host host;
