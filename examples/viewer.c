@@ -1,5 +1,6 @@
 // Shows an image file in a bitmap window. + and - zoom, F fits the image to the window, R turns it.
 
+#include <ctype.h>
 #include <stdio.h>
 #include <truv.h>
 
@@ -10,8 +11,9 @@ static void SetFitted(HWND window, BOOL fitted) {
   SendMessageA(window, BWM_SETSTYLE, fitted, fitted ? style | FITTED : style);
 }
 
-static void OnKey(HWND window, WPARAM key) {
+static void OnKey(HWND window, WPARAM typed) {
   static WindowZoomParams view = {sizeof view, 100, TRUE};
+  const int key = tolower((int)typed);
   if (key == 'f') SetFitted(window, TRUE);
   if (key == 'r') SendMessageA(window, BWM_ROTATE, TRUE, MAKELPARAM(90, TRUE));
   if (key != '+' && key != '-') return;

@@ -40,10 +40,11 @@ SIZE ScrollingExtent(const BitmapWindowData& data) {
   return {data.style & WS_HSCROLL ? shown.cx : 0, data.style & WS_VSCROLL ? shown.cy : 0};
 }
 
+// At the largest position the image's last pixel touches the far edge of the client area.
 void SetRange(ScrollAxis& axis, int extent, int client) {
   axis.client = std::max(client, 0);
   axis.line_step = std::max(axis.client / kLinesPerPage, 1);
-  axis.max = extent > axis.client ? extent - axis.client - 1 : 0;
+  axis.max = extent > axis.client ? extent - axis.client : 0;
 }
 
 // One bar takes room, which may call for the other.

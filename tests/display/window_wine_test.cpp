@@ -21,6 +21,29 @@ Picture Grid(int width, int height) {
   return Draw(width, height, [](int x, int y) { return RGB(x, y, x / 256 * 16 + y / 256); });
 }
 
+// What is on the screen in a window's client area, repainted or not.
+Picture ScreenOf(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  const Canvas copy(client.right, client.bottom);
+  const HDC dc = GetDC(window);
+  BitBlt(copy.dc, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+  ReleaseDC(window, dc);
+  return copy.Read();
+}
+
+// Whether the client area holds a picture, magnified, with its corner at a point, and background around it.
+testing::AssertionResult ShowsOn(HWND window, COLORREF background, const Picture& picture, int left, int top,
+                                 int scale) {
+  const Picture screen = ScreenOf(window);
+  return SamePicture(screen, Draw(screen.width, screen.height, [&](int x, int y) {
+                       const int column = (x - left) / scale, row = (y - top) / scale;
+                       const bool inside =
+                           x >= left && y >= top && column < picture.width && row < picture.height;
+                       return inside ? picture.at(column, row) : background;
+                     }));
+}
+
 // A parent that writes down what it hears, with one bitmap window in it.
 struct Host {
   explicit Host(DWORD style = 0, int width = 100, int height = 100, const char* text = "") {
@@ -42,6 +65,7 @@ struct Host {
     Host* host = reinterpret_cast<Host*>(GetWindowLongPtrA(parent, GWLP_USERDATA));
     if (message == WM_CTLCOLORSTATIC) return reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
     if (message == WM_KEYDOWN) host->keys.push_back(wparam);
+    if (message == WM_PALETTECHANGED && host) host->palette_changes.push_back(reinterpret_cast<HWND>(wparam));
     if (message == WM_COMMAND && host->window) {
       EXPECT_EQ(wparam, WPARAM{kControlId});
       EXPECT_EQ(LOWORD(lparam), LOWORD(host->window));
@@ -68,30 +92,14 @@ struct Host {
   std::vector<int> Heard() { return std::exchange(heard, {}); }
   std::pair<int, int> Position() { return {GetScrollPos(window, SB_HORZ), GetScrollPos(window, SB_VERT)}; }
 
-  // What is on the screen, repainted or not.
-  Picture Screen() {
-    RECT client;
-    GetClientRect(window, &client);
-    const Canvas copy(client.right, client.bottom);
-    const HDC dc = GetDC(window);
-    BitBlt(copy.dc, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-    ReleaseDC(window, dc);
-    return copy.Read();
-  }
-
-  // Whether the client area holds a picture, magnified, with its corner at a point, and background around it.
+  Picture Screen() { return ScreenOf(window); }
   testing::AssertionResult Shows(const Picture& picture, int left = 0, int top = 0, int scale = 1) {
-    const Picture screen = Screen();
-    return SamePicture(screen, Draw(screen.width, screen.height, [&](int x, int y) {
-                         const int column = (x - left) / scale, row = (y - top) / scale;
-                         const bool inside =
-                             x >= left && y >= top && column < picture.width && row < picture.height;
-                         return inside ? picture.at(column, row) : kBackground;
-                       }));
+    return ShowsOn(window, kBackground, picture, left, top, scale);
   }
 
   HWND parent = nullptr, window = nullptr;
   std::vector<int> heard, keys;
+  std::vector<HWND> palette_changes;  // the windows that realised a foreground palette
   int destroy_on = -1;
 };
 
@@ -109,12 +117,13 @@ TEST(Window, ShowsOnlyTheBarsThatAreWishedAndNeeded) {
     int width, height, max_x, max_y;
   } cases[] = {
       {kBars, 100, 100, 0, 0},
-      {WS_HSCROLL, 300, 50, 199, 0},
-      {WS_HSCROLL, 300, 300, 199, 0},
-      {kBars, 50, 300, 0, 199},
-      {kBars, 300, 95, 199 + bar, bar - 6},
-      {kBars, 95, 300, bar - 6, 199 + bar},
-      {kBars, 101, 80, 0, 0},
+      {WS_HSCROLL, 300, 50, 200, 0},
+      {WS_HSCROLL, 300, 300, 200, 0},
+      {kBars, 50, 300, 0, 200},
+      {kBars, 300, 95, 200 + bar, bar - 5},
+      {kBars, 95, 300, bar - 5, 200 + bar},
+      {kBars, 101, 80, 1, 0},
+      {kBars, 80, 101, 0, 1},
       {0, 300, 300, 0, 0},
   };
   for (const auto& [style, width, height, max_x, max_y] : cases) {
@@ -129,6 +138,7 @@ TEST(Window, ShowsOnlyTheBarsThatAreWishedAndNeeded) {
     host.Send(WM_HSCROLL, 0, SB_RIGHT);
     host.Send(WM_VSCROLL, 0, SB_BOTTOM);
     EXPECT_EQ(host.Position(), std::pair(max_x, max_y));
+    // The last column and row are in view, at the far edges.
     EXPECT_TRUE(host.Shows(Grid(width, height), -max_x, -max_y));
   }
 }
@@ -157,6 +167,16 @@ TEST(Window, AutoSizeWrapsTheShownImageAndStaysInPlace) {
   GetWindowRect(host.window, &frame);
   EXPECT_THAT((std::array{frame.left, frame.top, frame.right, frame.bottom}),
               ElementsAre(27, 29, 27 + 77, 29 + 62));
+
+  // A maximised window keeps the size of its parent's client area.
+  host.Send(BWM_SETSTYLE, kChild | kBars | WS_BORDER | WS_MAXIMIZEBOX | BWS_AUTOSIZE);
+  ShowWindow(host.window, SW_MAXIMIZE);
+  ASSERT_TRUE(IsZoomed(host.window));
+  GetWindowRect(host.window, &frame);
+  host.Send(BWM_SETZOOM, 200);
+  RECT after;
+  GetWindowRect(host.window, &after);
+  EXPECT_TRUE(EqualRect(&after, &frame));
 }
 
 TEST(Window, ZoomDisplayRectangleAndClipPlaceTheImage) {
@@ -186,7 +206,7 @@ TEST(Window, ZoomBringsThePointAsNearTheCentreAsItCan) {
   EXPECT_EQ(host.Position(), std::pair(middle, middle));
   EXPECT_TRUE(host.Shows(picture, -middle, -middle, 2));
   EXPECT_EQ(host.SendRecord(BWM_ZOOMAT, WindowZoomParams{0, 400, FALSE, 10, INT32_MAX}), 200);
-  EXPECT_EQ(host.Position(), std::pair((middle + 10) * 2 - client / 2, 800 - client - 1));
+  EXPECT_EQ(host.Position(), std::pair((middle + 10) * 2 - client / 2, 800 - client));
 }
 
 TEST(Window, ScrollsByBarAndKey) {
@@ -205,13 +225,13 @@ TEST(Window, ScrollsByBarAndKey) {
       {WM_KEYDOWN, VK_RIGHT, 10, 60},
       {WM_HSCROLL, SB_PAGERIGHT, 100, 60},
       {WM_KEYDOWN, VK_LEFT, 90, 60},
-      {WM_KEYDOWN, VK_END, 90, 339},
-      {WM_KEYDOWN, VK_PRIOR, 90, 285},
-      {WM_KEYDOWN, VK_UP, 90, 279},
-      {WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 33), 90, 279},
-      {WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40000), 199, 279},
-      {WM_KEYDOWN, VK_HOME, 199, 0},
-      {WM_KEYDOWN, 'A', 199, 0},
+      {WM_KEYDOWN, VK_END, 90, 340},
+      {WM_KEYDOWN, VK_PRIOR, 90, 286},
+      {WM_KEYDOWN, VK_UP, 90, 280},
+      {WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 33), 90, 280},
+      {WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 40000), 200, 280},
+      {WM_KEYDOWN, VK_HOME, 200, 0},
+      {WM_KEYDOWN, 'A', 200, 0},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(&step - steps);
@@ -225,12 +245,26 @@ TEST(Window, ScrollsByBarAndKey) {
 
   host.Send(BWM_SETSTYLE, kChild | kBars | BWS_THUMBTRACK);
   host.Send(WM_VSCROLL, 0, MAKEWPARAM(SB_THUMBTRACK, 33));
-  EXPECT_TRUE(host.Shows(picture, -199, -33));
+  EXPECT_TRUE(host.Shows(picture, -200, -33));
 
   host.Send(BWM_SETSTYLE, kChild);
   host.Send(WM_KEYDOWN, 0, VK_LEFT);
-  EXPECT_TRUE(host.Shows(picture, -199, -33));
+  EXPECT_TRUE(host.Shows(picture, -200, -33));
   EXPECT_EQ(host.keys.back(), VK_LEFT);
+}
+
+// Without a clip the image covers all that scrolls into view; with one, the rest has to be erased.
+TEST(Window, ScrollingWithAClipErasesWhatTheImageNoLongerCovers) {
+  Host host(kBars);
+  host.Show(MakeBitmap(Grid(300, 300)));
+  // The clip ends at the right edge of the client area.
+  const int width = host.Screen().width;
+  host.SendRecord(BWM_SETSRCCLIP, RECT{0, 0, width, 300});
+  EXPECT_TRUE(host.Shows(Grid(width, 300)));
+  host.Send(WM_KEYDOWN, 0, VK_RIGHT);
+  const int x = host.Position().first;
+  ASSERT_GT(x, 0);
+  EXPECT_TRUE(host.Shows(Grid(width, 300), -x, 0));
 }
 
 TEST(Window, ChangesWaitForARedrawAndTheParentHearsOfThem) {
@@ -340,6 +374,77 @@ TEST(Window, RefusedRecordsChangeNothing) {
   EXPECT_THAT(host.Heard(), IsEmpty());
 }
 
+// Every message but the five questions and a refused record ends in a refresh, which the parent hears of.
+// The arguments are usable ones, so that it is the missing bitmap that each function refuses.
+TEST(Window, AnswersEveryMessageWithoutAnImage) {
+  constexpr int kNone = ERR_NOT_ALLOCATED, kRefused = ERR_INVALID_PARAMETER,
+                kNoScanner = ERR_TWAIN_NOT_AVAILABLE;
+  const struct {
+    UINT message;
+    LRESULT result;
+    bool refreshes;
+    LPARAM lparam = 0;
+  } cases[] = {
+      {BWM_LOAD, kRefused, false},
+      {BWM_SAVE, kRefused, false},
+      {BWM_FREE, SUCCESS, true},
+      {BWM_FLIP, kNone, true},
+      {BWM_ROTATE, kNone, true},
+      {BWM_INTENSITY, kNone, true},
+      {BWM_REVERSE, kNone, true},
+      {BWM_GETINFO, kRefused, false},
+      {BWM_GETPALETTE, 0, false},
+      {BWM_SETSTYLE, SUCCESS, true, kChild},
+      {BWM_GETBITMAP, 0, false},
+      {BWM_SETBITMAP, SUCCESS, true},
+      {BWM_AVERAGE, kNone, true},
+      {BWM_MEDIAN, kNone, true},
+      {BWM_CONTRAST, kNone, true},
+      {BWM_HUE, kNone, true},
+      {BWM_SATURATION, kNone, true},
+      {BWM_GRAYSCALE, kNone, true},
+      {BWM_HALFTONE, kNone, true},
+      {BWM_HISTOEQUALIZE, kNone, true},
+      {BWM_INVERT, kNone, true},
+      {BWM_SPATIALFILTER, kNone, true},
+      {BWM_MOSAIC, kNone, true},
+      {BWM_POSTERIZE, kNone, true, 4},
+      {BWM_SETZOOM, 100, true, 50},
+      {BWM_SIZE, kRefused, true, MAKELPARAM(9, 9)},  // the code of TR_SizeBitmap for a missing bitmap
+      {BWM_COLORRES, kRefused, false},
+      {BWM_SHARPEN, kNone, true},
+      {BWM_SETDISPLAYRECT, kRefused, false},
+      {BWM_COPYTOCLIPBOARD, FALSE, false},
+      {BWM_PASTE, FALSE, true},
+      {BWM_COPYBITMAP, kNone, true},
+      {BWM_TWAINSELECT, kNoScanner, true},
+      {BWM_TWAINACQUIRE, kNoScanner, true},
+      {BWM_UPDATE, SUCCESS, true},
+      {BWM_SETSRCCLIP, SUCCESS, true},
+      {BWM_ZOOMAT, kRefused, false},
+      {BWM_ADDNOISE, kNone, true},
+      {BWM_CLEAR, kNone, true},
+      {BWM_FILL, kNone, true},
+      {BWM_GAMMA, kNone, true, 100},
+      {BWM_RESAMPLE, kNone, true},
+      {BWM_SHEAR, kRefused, false},
+      {BWM_INTENSITYDETECT, kNone, true},
+      {BWM_BINARYFILTER, kNone, true},
+      {BWM_DESKEW, kNone, true},
+      {BWM_DESPECKLE, kNone, true},
+      {BWM_PRINT, 0, false},
+  };
+  ASSERT_EQ(std::size(cases), 48u);
+  ASSERT_TRUE(OpenClipboard(nullptr) && EmptyClipboard() && CloseClipboard());
+  Host host;
+  for (const auto& [message, result, refreshes, lparam] : cases) {
+    SCOPED_TRACE(testing::Message() << "message " << message - WM_USER);
+    EXPECT_EQ(host.Send(message, lparam), result);
+    EXPECT_EQ(host.Heard(), (refreshes ? std::vector{BWN_CHANGING, BWN_CHANGED} : std::vector<int>{}));
+    EXPECT_EQ(host.bitmap(), nullptr);
+  }
+}
+
 TEST(Window, LoadsTheFileThatItsTextNamesUnlessItHasACaption) {
   Bitmap original = MakeBitmap(Grid(20, 15));
   const WindowLoadParams file = SaveForLoading(original);
@@ -368,6 +473,8 @@ TEST(Window, LoadsByItsStyleAndSaves) {
   ASSERT_EQ(host.SendRecord(BWM_LOAD, file), SUCCESS);
   ASSERT_EQ(TR_DitherBitmap(&indexed, DITHER_FLOYD_STEINBERG, 8), SUCCESS);
   EXPECT_TRUE(host.Shows(PictureOf(indexed)));
+  ASSERT_TRUE(host.bitmap()->Flags & BMF_FIXED_PALETTE);
+  EXPECT_EQ(reinterpret_cast<HPALETTE>(host.Send(BWM_GETPALETTE)), host.bitmap()->FixedPalette);
   EXPECT_EQ(GetObjectType(reinterpret_cast<HPALETTE>(host.Send(BWM_GETPALETTE))), DWORD{OBJ_PAL});
 
   WindowSaveParams save = {sizeof save, "", FMT_BMP, 0, 24};
@@ -400,6 +507,8 @@ TEST(Window, FreesWhatItOwnsAndNothingElse) {
   const Picture picture = PictureOf(mine);
   host.SendRecord(BWM_SETBITMAP, mine);
   EXPECT_TRUE(host.Shows(picture));
+  ASSERT_FALSE(mine.Flags & BMF_FIXED_PALETTE);
+  EXPECT_EQ(reinterpret_cast<HPALETTE>(host.Send(BWM_GETPALETTE)), mine.Palette);
   host.Send(BWM_SETBITMAP);
   EXPECT_EQ(host.Send(BWM_GETPALETTE), 0);
   host.Send(BWM_FREE);
@@ -450,6 +559,53 @@ TEST(Window, PrintsOnThePageItIsGiven) {
   const WindowPrintParams params = {sizeof params, page.dc, 5, 9, 20, 15, FALSE};
   EXPECT_EQ(host.SendRecord(BWM_PRINT, params), reinterpret_cast<LRESULT>(page.dc));
   EXPECT_TRUE(SamePicture(page.Read(), Mounted(Grid(20, 15), 5, 9, 40, 30)));
+}
+
+TEST(Window, ClassIsSharedAndPaintsOnLightGreyWithoutAParent) {
+  WNDCLASSA info = {};
+  ASSERT_TRUE(GetClassInfoA(nullptr, TR_WINDOW_CLASS, &info));
+  EXPECT_EQ(info.style, UINT{CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS});
+  EXPECT_EQ(info.cbClsExtra, 0);
+  EXPECT_EQ(info.cbWndExtra, int{sizeof(void*)});
+  EXPECT_EQ(info.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_EQ(info.hbrBackground, GetStockObject(LTGRAY_BRUSH));
+  EXPECT_TRUE(!info.hIcon && !info.lpszMenuName);
+
+  const HWND window = CreateWindowA(TR_WINDOW_CLASS, "", WS_POPUP | BWS_NOQUIT | BWS_CENTER, 30, 30, 40, 30,
+                                    nullptr, nullptr, nullptr, nullptr);
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  Bitmap bitmap = MakeBitmap(Grid(10, 6));
+  ASSERT_EQ(SendMessageA(window, BWM_COPYBITMAP, TRUE, reinterpret_cast<LPARAM>(&bitmap)), SUCCESS);
+  EXPECT_TRUE(ShowsOn(window, RGB(192, 192, 192), Grid(10, 6), 15, 12, 1));
+  DestroyWindow(window);
+}
+
+// A message that comes after WM_DESTROY, from a subclass as here, finds only the default processing.
+TEST(Window, MessagesAfterDestructionFindNoRecord) {
+  static WNDPROC original;
+  static std::vector<LRESULT> answers;
+  struct Subclass {
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+      const LRESULT result = CallWindowProcA(original, window, message, wparam, lparam);
+      if (message == WM_DESTROY || message == WM_NCDESTROY) {
+        WindowInfoParams info = {};
+        for (const UINT late : {BWM_GETBITMAP, BWM_GETPALETTE, BWM_FLIP, BWM_SETZOOM}) {
+          answers.push_back(CallWindowProcA(original, window, late, TRUE, 50));
+        }
+        answers.push_back(
+            CallWindowProcA(original, window, BWM_GETINFO, 16, reinterpret_cast<LPARAM>(&info)));
+        answers.push_back(info.Size);
+      }
+      return result;
+    }
+  };
+  Host host;
+  Bitmap bitmap = RandomBitmap(20, 15, {8});
+  host.Show(bitmap);
+  original = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(host.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass::Procedure)));
+  DestroyWindow(host.window);
+  EXPECT_THAT(answers, testing::AllOf(testing::SizeIs(12), testing::Each(0)));
 }
 
 TEST(Window, OnlyOneWithoutAParentEndsTheMessageLoop) {
@@ -506,6 +662,39 @@ TEST(PaletteScreenWindow, PaintsThroughThePaletteOfEachNewImage) {
     UpdateWindow(host.window);
     EXPECT_TRUE(SamePicture(host.Screen(), PictureOf(bitmap), kMatchError));
   }
+}
+
+// An MDI child realises its palette through the frame, which alone may have the foreground palette.
+TEST(PaletteScreenWindow, AnMdiChildRealisesItsPaletteThroughTheFrame) {
+  constexpr int kMatchError = 32;
+  RGBQUAD colors[16];
+  for (BYTE i = 0; i < 16; ++i) colors[i] = {BYTE(37 + 9 * i), BYTE(201 - 11 * i), BYTE(13 * i + 5)};
+  Bitmap bitmap = RandomBitmap(20, 15, {4});
+  ASSERT_EQ(TR_PutBitmapColors(&bitmap, 0, 16, colors), SUCCESS);
+  Host host;
+  CLIENTCREATESTRUCT menu = {nullptr, kControlId};
+  const HWND client =
+      CreateWindowA("MDICLIENT", "", kChild, 0, 0, 300, 300, host.parent, nullptr, nullptr, &menu);
+  const HWND child = CreateMDIWindowA(TR_WINDOW_CLASS, "", BWS_MDICHILD, 0, 0, 200, 200, client, nullptr, 0);
+  ASSERT_NE(child, nullptr);
+  SetForegroundWindow(host.parent);
+  EXPECT_EQ(GetForegroundWindow(), host.parent);
+  ASSERT_EQ(SendMessageA(child, BWM_COPYBITMAP, TRUE, reinterpret_cast<LPARAM>(&bitmap)), SUCCESS);
+  const auto shows = [&] {
+    const Picture screen = ScreenOf(child);
+    return SamePicture(Draw(20, 15, [&](int x, int y) { return screen.at(x, y); }), PictureOf(bitmap),
+                       kMatchError);
+  };
+  EXPECT_TRUE(shows());
+
+  TR_InvertBitmap(reinterpret_cast<BitmapHandle*>(SendMessageA(child, BWM_GETBITMAP, 0, 0)));
+  TR_InvertBitmap(&bitmap);
+  SendMessageA(child, BWM_UPDATE, FALSE, MAKELPARAM(0, 1));
+  host.palette_changes.clear();
+  EXPECT_EQ(SendMessageA(child, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+  EXPECT_THAT(host.palette_changes, ElementsAre(host.parent));
+  UpdateWindow(child);
+  EXPECT_TRUE(shows());
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ struct Refusal {
 };
 
 // Is installed as the system's manager while it lives. It refuses, and counts, any call that the standard
-// does not allow in the present state.
+// does not allow in the present state. Another library beside the test program may take its place.
 struct Scanner {
-  Scanner();
+  explicit Scanner(const char* manager = "twain_manager.dll");
   ~Scanner();
 
   // Whether everything was closed in good order, freed and unloaded.
@@ -48,6 +48,7 @@ struct Scanner {
   TW_SETUPMEMXFER buffer_sizes = {16, 4096, 150};
   uint16_t request = MSG_XFERREADY;  // made once enabled
   Refusal refusal;
+  bool status_fails = false;  // the manager cannot tell why a call failed
   std::function<void(TW_IMAGEMEMXFER&)> alter_strip;
 
   // What they saw.

@@ -130,7 +130,7 @@ auto Entering(int state) {
 const Operation kOperations[] = {
     {DAT_PARENT, MSG_OPENDSM, 2, 2, Entering(3)},
     {DAT_PARENT, MSG_CLOSEDSM, 3, 3, Entering(2)},
-    {DAT_STATUS, MSG_GET, 2, 7, With(+[](Scanner& s, TW_STATUS& t) { return Copy(t, TW_STATUS{std::exchange(s.condition, 0)}); })},
+    {DAT_STATUS, MSG_GET, 2, 7, With(+[](Scanner& s, TW_STATUS& t) { return s.status_fails ? kTwainFailure : Copy(t, TW_STATUS{std::exchange(s.condition, 0)}); })},
     {DAT_IDENTITY, MSG_GETDEFAULT, 3, 7, With(+[](Scanner& s, TW_IDENTITY& t) { return Identify(s, 0, t); })},
     {DAT_IDENTITY, MSG_GETFIRST, 3, 7, With(+[](Scanner& s, TW_IDENTITY& t) { return Identify(s, 0, t); })},
     {DAT_IDENTITY, MSG_GETNEXT, 3, 7, With(+[](Scanner& s, TW_IDENTITY& t) { return Identify(s, s.next_name, t); })},
@@ -203,11 +203,10 @@ ScannedPage PageOf(BitmapHandle& bitmap, int pixel_type) {
   return page;
 }
 
-Scanner::Scanner() {
+Scanner::Scanner(const char* manager) {
   g_scanner = this;
   MoveFileA(InWindowsFolder("twain_32.dll").c_str(), InWindowsFolder("twain_32.kept").c_str());
-  EXPECT_TRUE(
-      CopyFileA(BesideProgram("twain_manager.dll").c_str(), InWindowsFolder("twain_32.dll").c_str(), TRUE));
+  EXPECT_TRUE(CopyFileA(BesideProgram(manager).c_str(), InWindowsFolder("twain_32.dll").c_str(), TRUE));
 }
 
 Scanner::~Scanner() {

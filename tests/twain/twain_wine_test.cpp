@@ -40,16 +40,28 @@ int WINAPI ListName(const char* name, int size, void* user) {
   return std::strcmp(name, "Last wanted") ? SUCCESS : -500;
 }
 
-TEST(Twain, IsNotAvailableWithoutAManager) {
+// Each function that needs the manager says so, and leaves nothing loaded.
+void ExpectNoManager() {
   Bitmap bitmap;
   TwainProps props = kNoSettings;
   EXPECT_EQ(TR_TwainAcquire(nullptr, &bitmap), ERR_TWAIN_NOT_AVAILABLE);
   EXPECT_EQ(TR_TwainSelect(nullptr), ERR_TWAIN_NOT_AVAILABLE);
   EXPECT_EQ(TR_TwainEnumSources(nullptr, ListName, nullptr), ERR_TWAIN_NOT_AVAILABLE);
   EXPECT_EQ(TR_TwainSetProps(nullptr, &props), ERR_TWAIN_NOT_AVAILABLE);
+  EXPECT_FALSE(bitmap.Flags & BMF_ALLOCATED);
+  EXPECT_EQ(GetModuleHandleA("twain_32.dll"), nullptr);
+}
+
+TEST(Twain, IsNotAvailableWithoutAManager) {
+  ExpectNoManager();
   EXPECT_EQ(TR_TwainSetProps(nullptr, nullptr), SUCCESS);
   EXPECT_EQ(TR_TwainAcquire(nullptr, nullptr), ERR_INVALID_PARAMETER);
   EXPECT_EQ(TR_TwainEnumSources(nullptr, nullptr, nullptr), ERR_INVALID_PARAMETER);
+}
+
+TEST(Twain, IsNotAvailableFromALibraryWithoutTheEntryPoint) {
+  Scanner scanner("photo_cd\\pcdlib32.dll");
+  ExpectNoManager();
 }
 
 // In the standard's numbers, because the test manager shares the library's names for them.
@@ -89,12 +101,17 @@ TEST(Twain, GivesEachKindOfPixelItsColours) {
     Scanner scanner;
     Bitmap original = Original(bpp), bitmap;
     scanner.pages = {PageOf(original, type)};
+    // Rows of 5 to 73 bytes with their padding: at every depth the image comes in several strips.
+    scanner.buffer_sizes.Preferred = 80;
     scanner.capabilities[0x111F] = {TWTY_UINT16, flavor};
     for (int i = 0; color && i < 1 << bpp; ++i) {
       const RGBQUAD entry = {GetBValue(color(i)), GetGValue(color(i)), GetRValue(color(i))};
       TR_PutBitmapColors(&original, i, 1, &entry);
     }
     ASSERT_EQ(TR_TwainAcquire(nullptr, &bitmap), SUCCESS);
+    size_t strips = 0;
+    for (size_t at = 0; (at = scanner.calls.find("2/103/1 ", at)) != std::string::npos; ++at) ++strips;
+    EXPECT_GE(strips, 2u) << bpp << " bits";
     EXPECT_TRUE(SamePicture(PictureOf(bitmap), PictureOf(original))) << bpp << " bits, type " << type;
     EXPECT_EQ(bitmap.Order, bpp > 8 ? ORDER_BGR : ORDER_RGB);
     EXPECT_TRUE(scanner.IsShutDown());
@@ -111,6 +128,7 @@ TEST(Twain, InvertsInksAndReadsNoMoreColoursThanTheSourceHas) {
   TR_GetBitmapColors(&bitmap, 0, 6, colors);
   EXPECT_EQ(RGB(colors[5].rgbRed, colors[5].rgbGreen, colors[5].rgbBlue), RGB(255, 0, 127));
   EXPECT_EQ(RGB(colors[0].rgbRed, colors[0].rgbGreen, colors[0].rgbBlue), RGB(254, 253, 252));
+  EXPECT_TRUE(scanner.IsShutDown());
 }
 
 TEST(Twain, TakesAnUnknownSizeFromTheFrameAndPlacesTiles) {
@@ -126,6 +144,7 @@ TEST(Twain, TakesAnUnknownSizeFromTheFrameAndPlacesTiles) {
   EXPECT_TRUE(SamePicture(PictureOf(bitmap), Draw(50, 50, [&](int x, int y) {
                             return x < 26 || y < 20 ? 0 : tile.at(x - 26, y - 20);
                           })));
+  EXPECT_TRUE(scanner.IsShutDown());
 }
 
 TEST(Twain, DeliversPagesUntilTheSourceTheCountOrTheCallbackEnds) {
@@ -186,6 +205,16 @@ TEST(Twain, ShutsDownAfterARefusalAtAnyStep) {
     // A source that failed to enable is disabled all the same.
     EXPECT_TRUE(scanner.IsShutDown(refusal.message == MSG_ENABLEDS));
   }
+}
+
+TEST(Twain, AFailureThatTheManagerCannotExplainIsAFailureAllTheSame) {
+  Scanner scanner;
+  Feed(scanner, 1);
+  scanner.refusal = {DAT_USERINTERFACE, MSG_ENABLEDS};
+  scanner.status_fails = true;
+  Bitmap bitmap;
+  EXPECT_EQ(TR_TwainAcquire(nullptr, &bitmap), ERR_TWAIN_FAILURE);
+  EXPECT_TRUE(scanner.IsShutDown(1));
 }
 
 TEST(Twain, KeepsTheImageAndTheManagersCodeWhenClosingFails) {
@@ -304,6 +333,13 @@ TEST(Twain, UnsetSettingsAreFilledInForTheCallerAlone) {
   ASSERT_EQ(TR_TwainAcquire(nullptr, &bitmap), SUCCESS);
   EXPECT_THAT(scanner.calls, HasSubstr("1/3/4 1/3/5 1/3/401 1/1/6=100B 1/1/6=103 "));
   EXPECT_EQ(scanner.chosen, "Flatbed");
+
+  // A pixel type that the settings have no name for is not passed on, while the depth still is.
+  scanner.capabilities[0x101] = {TWTY_UINT16, 7};
+  props = kNoSettings;
+  ASSERT_EQ(TR_TwainSetProps(nullptr, &props), SUCCESS);
+  EXPECT_EQ(props.PixelType, -1);
+  EXPECT_EQ(props.BitsPerPixel, 8);
   EXPECT_TRUE(scanner.IsShutDown());
 }
 
