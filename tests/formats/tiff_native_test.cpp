@@ -1,6 +1,7 @@
 // TIFF, against libtiff's tools.
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 
 #include "tests/support/files.h"
@@ -19,6 +20,7 @@ Picture FaxPage() {
 
 TEST(TiffTools, ReadEveryCompressionOverSeveralPages) {
   const std::string path = TempPath("ours.tif"), copy = TempPath("copy.tif");
+  std::remove(path.c_str());  // which another test may have left, and which would get the pages appended
   std::vector<Picture> pages;
   const auto append = [&](Bitmap bitmap, int compression) {
     EXPECT_EQ(TR_SaveMultiTIFBitmap(path.c_str(), &bitmap, bitmap.BitsPerPixel, compression), SUCCESS);
