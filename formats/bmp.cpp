@@ -81,7 +81,10 @@ int ReadHeader(ByteReader& in, BmpHeader& header) {
   const bool decodable = header.width > 0 && header.height > 0 &&
                          (IsIndexedDepth(header.bpp) || header.bpp == 24) &&
                          header.compression <= (can_be_coded ? kLastRunLengthMethod : 0);
-  return decodable ? SUCCESS : ERR_UNKNOWN_FORMAT;
+  // Pixels that would begin inside the headers, or where the colours begin, are not where the file says.
+  const int first_color_bytes = IsIndexedDepth(header.bpp) ? 3 + SpareColorBytes(header.format) : 0;
+  const bool placed = header.data_offset >= header.colors_offset + first_color_bytes;
+  return decodable && placed ? SUCCESS : ERR_UNKNOWN_FORMAT;
 }
 
 int ReadColorTable(ByteReader& in, const BmpHeader& header, ImageDescription& image) {

@@ -71,7 +71,11 @@ int BeginSaveRows(RowSource& source, const SaveRequest& request, const SaveTarge
   if (request.bpp == 1 && target.zero_bits == (ZeroIsDarker(source) ? ZeroBits::kLight : ZeroBits::kDark)) {
     InvertSaveRows(source);
   }
-  if (request.callback) return source.input.Allocate(ComputeBytesPerLine(bitmap.Width, bitmap.BitsPerPixel));
+  if (request.callback) {
+    // The callback fills as many bytes as the record says a row has, whether or not it tells the truth.
+    const int64_t line = ComputeBytesPerLine(bitmap.Width, bitmap.BitsPerPixel);
+    return source.input.Allocate(std::max<int64_t>(line, bitmap.BytesPerLine));
+  }
   return source.stored.emplace(bitmap).status;
 }
 

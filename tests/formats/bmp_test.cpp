@@ -40,8 +40,14 @@ TEST(Bmp, DecodesEveryRunLengthCode) {
 
 TEST(Bmp, RefusesWhatItCannotDecode) {
   const Bytes data(64);
+  const auto data_at = [](Bytes file, uint8_t offset) {
+    file[10] = offset;
+    return file;
+  };
   for (const Bytes& file : {BmpFile(2, -2, 8, 0, data), BmpFile(2, 2, 8, 3, data), BmpFile(2, 2, 1, 1, data),
-                            BmpFile(2, 2, 24, 2, data), BmpFile(2, 2, 16, 0, data)}) {
+                            BmpFile(2, 2, 24, 2, data), BmpFile(2, 2, 16, 0, data),
+                            data_at(BmpFile(2, 2, 8, 0, data), 54),      // where the colours are
+                            data_at(BmpFile(2, 2, 24, 0, data), 50)}) {  // in the info header
     EXPECT_EQ(LoadResult(file), ERR_UNKNOWN_FORMAT);
   }
   EXPECT_EQ(LoadResult(BmpFile(INT32_MAX, INT32_MAX, 8, 0, data)), ERR_BAD_SIZE);

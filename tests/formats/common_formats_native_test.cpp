@@ -68,6 +68,17 @@ TEST(CommonFormats, WeReadWhatOtherProgramsWrite) {
   }
 }
 
+TEST(CommonFormats, WeReadTheGreyTargaFilesOfNetpbm) {
+  const Picture greys = Draw(211, 160, [](int x, int y) { return (x * 7 + y * 13) % 256 * 0x010101; });
+  WritePpm(TempPath("a.ppm"), greys);
+  for (const char* command : {"ppmtopgm | pamtotga", "ppmtopgm | pamtotga -norle"}) {
+    ASSERT_TRUE(RunTool(std::string(command) + " < " + TempPath("a.ppm") + " > " + TempPath("theirs")));
+    Bitmap loaded = Load(ReadWholeFile(TempPath("theirs")));
+    EXPECT_EQ(loaded.Flags & BMF_GRAY_PALETTE, UINT{BMF_GRAY_PALETTE}) << command;
+    EXPECT_TRUE(SamePicture(PictureOf(loaded), greys)) << command;
+  }
+}
+
 TEST(Dcx, AFailedAppendLeavesTheFirstPageReadable) {
   Bitmap first = RandomBitmap(300, 200, {8}), second = RandomBitmap(300, 200, {24});
   const Bytes original = Save(first, FMT_PCX);

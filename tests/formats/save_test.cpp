@@ -60,6 +60,21 @@ TEST(Save, AsksACallbackForStoredRowsInTheFormatsOrder) {
   }
 }
 
+TEST(Save, GivesACallbackRoomForTheRowLengthOfItsRecord) {
+  Bitmap pixels = RandomBitmap(5, 3, {24}), description;
+  TR_InitBitmap(&description, 5, 3, 24);
+  description.BytesPerLine = 64;  // more than the rows need, which the callback is told to fill
+  const auto fill = [](BitmapHandle* bitmap, void* buffer, int row, int, void* user) WINAPI {
+    const Bytes bytes = RowOf(*static_cast<BitmapHandle*>(user), row);
+    std::fill_n(std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(buffer)),
+                bitmap->BytesPerLine - bytes.size(), 0xEE);
+    return SUCCESS;
+  };
+  const std::string path = TempPath("long.bmp");
+  ASSERT_EQ(TR_SaveFile(path.c_str(), &description, FMT_BMP, 24, 0, 0, fill, &pixels), SUCCESS);
+  EXPECT_TRUE(SamePicture(LoadPicture(path), PictureOf(pixels)));
+}
+
 TEST(Save, RefusesBeforeItTouchesTheFile) {
   Bitmap wide = RandomBitmap(65537, 1, {8});
   const std::string path = TempPath("kept");
