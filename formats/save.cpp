@@ -49,7 +49,9 @@ int LoadAndSave(const char* source, const char* target, int order, int format, i
 }  // namespace
 
 int SaveFormatBitmap(int format, const char* name, BitmapHandle* bitmap, int bpp, UINT more_flags) {
-  const UINT palette = bpp < 2 ? SVF_FIXED_PALETTE : SVF_OPTIMIZED_PALETTE;
+  // Depth 0 is the bitmap's own, which keeps its colours unless it has one bit.
+  const int depth = bpp == 0 && bitmap ? bitmap->BitsPerPixel : bpp;
+  const UINT palette = depth < 2 ? SVF_FIXED_PALETTE : SVF_OPTIMIZED_PALETTE;
   return TR_SaveFile(name, bitmap, format, bpp, 0, palette | more_flags, nullptr, nullptr);
 }
 

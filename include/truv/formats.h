@@ -15,8 +15,9 @@
 //
 // TR_LoadXXXBitmap loads the file at its own size and depth into a bitmap that holds no storage yet.
 //
-// TR_SaveXXXBitmap saves at `bpp` bits: with the fixed palette when that is 1 or 0 (the bitmap's depth),
-// otherwise with SVF_OPTIMIZED_PALETTE. Exceptions are noted.
+// TR_SaveXXXBitmap saves at `bpp` bits, 0 meaning the bitmap's own depth: with the fixed palette when that
+// is 1, otherwise with SVF_OPTIMIZED_PALETTE, which keeps the colours of a bitmap saved at its own depth.
+// Exceptions are noted.
 
 #ifndef TRUV_FORMATS_H
 #define TRUV_FORMATS_H

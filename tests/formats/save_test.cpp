@@ -33,6 +33,25 @@ TEST(Save, FlagsChooseThePalette) {
   EXPECT_TRUE(SamePicture(SavedPicture(indexed, 0, 0), Reduced(indexed, CRF_FIXED_PALETTE, DITHER_ORDERED)));
 }
 
+TEST(Save, TheFormatsOwnSaversKeepTheColoursOfABitmapAtItsOwnDepth) {
+  using Saver = int (*)(const char*, BitmapHandle*);
+  const std::pair<const char*, Saver> savers[] = {
+      {"bmp", [](const char* name, BitmapHandle* bitmap) { return TR_SaveBMPBitmap(name, bitmap, 0, 1); }},
+      {"pcx", [](const char* name, BitmapHandle* bitmap) { return TR_SavePCXBitmap(name, bitmap, 0); }},
+      {"ras", [](const char* name, BitmapHandle* bitmap) { return TR_SaveRASBitmap(name, bitmap, 0); }},
+      {"pct", [](const char* name, BitmapHandle* bitmap) { return TR_SavePCTBitmap(name, bitmap, 0); }},
+      {"wpg", [](const char* name, BitmapHandle* bitmap) { return TR_SaveWPGBitmap(name, bitmap, 0); }},
+  };
+  for (const int bpp : {4, 8}) {
+    Bitmap indexed = RandomBitmap(21, 5, {bpp});
+    for (const auto& [extension, save] : savers) {
+      const std::string path = TempPath(std::string("own.") + extension);
+      ASSERT_EQ(save(path.c_str(), &indexed), SUCCESS) << extension << bpp;
+      EXPECT_TRUE(SamePicture(LoadPicture(path), PictureOf(indexed))) << extension << bpp;
+    }
+  }
+}
+
 struct RowFeed {
   static int WINAPI Callback(BitmapHandle*, void* buffer, int row, int, void* user) {
     RowFeed& feed = *static_cast<RowFeed*>(user);
