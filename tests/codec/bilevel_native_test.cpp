@@ -86,6 +86,29 @@ TEST(BilevelEngine, DecoderStaysInStepOverRepeatedRows) {
   }
 }
 
+// Every pair of a narrow image rebuilt, and an odd last row; cleaning and simplifying in each lossy mode;
+// noise that leaves few rows as they were; and many changes between rows in the exact mode.
+TEST(BilevelEngine, EveryModeKeepsItsBytesAtOtherSizes) {
+  const struct {
+    BitRows rows;
+    int mode;
+    uint32_t fingerprint;
+    size_t size;
+  } kCases[] = {
+      {Blots(24, 9, 4, 7), 2, 0x2740848F, 11},     {Blots(77, 16, 20, 5), 1, 0x4CA94D79, 91},
+      {BitNoise(45, 6, 9), 2, 0x06F3F7BE, 32},     {Blots(45, 30, 8, 11), 3, 0xDEB96AB2, 76},
+      {Blots(150, 40, 30, 2), 0, 0xEC73E87B, 471},
+  };
+  for (const auto& [rows, mode, fingerprint, size] : kCases) {
+    const BilevelImage image = {static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), mode};
+    const Coded coded = Encode(image, rows);
+    EXPECT_EQ(coded.stream.size(), size) << image.width << " x " << image.height << ", mode " << mode;
+    EXPECT_EQ(Fingerprint(coded.stream), fingerprint)
+        << image.width << " x " << image.height << ", mode " << mode;
+    EXPECT_TRUE(StaysInStep(rows, mode, coded));
+  }
+}
+
 TEST(BilevelEngine, StreamLongEnoughToRebuildATreeKeepsItsBytes) {
   const BitRows rows = BitNoise(1000, 700, 1);
   const Coded coded = Encode({1000, 700}, rows);
