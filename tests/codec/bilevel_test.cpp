@@ -63,18 +63,25 @@ TEST(Bilevel, WritesTheFilesWorkedOutByHand) {
   // In a new tree the escape is 1. A stream ends with as much of 01000100 as makes whole bytes.
   const struct {
     BitRows rows;
+    int mode;
     const char* stream;
   } kCases[] = {
       // A new pair: a new half, V0, and the same half again.
-      {{Bits("11111111")}, "1 1 0100 01  01000100"},
+      {{Bits("11111111")}, 0, "1 1 0100 01  01000100"},
       // Horizontal and V0; then the runs 2 and 3, each new to the tree of its colour.
-      {{Bits("11000111")}, "1 1 1001 00 0100  1 000010  1 000011  010001"},
+      {{Bits("11000111")}, 0, "1 1 1001 00 0100  1 000010  1 000011  010001"},
       // A long V0 run and the V0 that fills up the pair; then the count, 23.
-      {BitRows(23, Bits("11111111")), "1 1 1011 00 0100  1 010111  01000"},
+      {BitRows(23, Bits("11111111")), 0, "1 1 1011 00 0100  1 010111  01000"},
+      // V4 and a long run; its count, 64, has only the end symbol's leaf. The last row stays open, so the
+      // V0 that ends it fills up the last pair.
+      {BitRows(33, Bits("11110000")), 0, "1 1 1000 00 1011  0  1 00 0100 001"},
+      // The flag of the first pair comes first; the odd last row has none.
+      {BitRows(3, Bits("11111111")), 2, "0  1 1 0100 01  01  01000"},
   };
-  for (const auto& [rows, stream] : kCases) {
-    ASSERT_EQ(Save(FromBits(rows)), SUCCESS);
-    EXPECT_EQ(ReadWholeFile(Path()), MakeFile(8, rows.size(), 0x61, 0, PackBitRow(Bits(stream)))) << stream;
+  for (const auto& [rows, mode, stream] : kCases) {
+    ASSERT_EQ(Save(FromBits(rows), mode), SUCCESS);
+    EXPECT_EQ(ReadWholeFile(Path()), MakeFile(8, rows.size(), 0x61, mode, PackBitRow(Bits(stream))))
+        << stream;
     EXPECT_EQ(LoadedBytes(), Bytes(rows.size(), PackBitRow(rows[0])[0])) << stream;
   }
 }

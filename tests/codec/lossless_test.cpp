@@ -116,6 +116,30 @@ TEST(Lossless, LongStreamsKeepTheirBytes) {
   }
 }
 
+// A short last group of planes and a short last block; long matches of one level; a single column; three rows
+// that each fill one block.
+TEST(Lossless, KeepsItsBytesAtTheEdgesOfGroupsAndBlocks) {
+  const struct {
+    int bpp, width, height;
+    Bytes pixels;
+    uint32_t fingerprint;
+    size_t size;
+  } kCases[] = {
+      {24, 37, 13, Medley(37 * 13 * 3, 100, 3), 0xBDBEFC8F, 1249},
+      {8, 300, 40, Bytes(300 * 40, 200), 0xD573A5DE, 28},
+      {24, 1, 9, Medley(27, 27, 2), 0x752F0E16, 13},
+      {8, 64, 3, Medley(192, 64, 4), 0xC5956F37, 170},
+  };
+  for (const auto& [bpp, width, height, pixels, fingerprint, size] : kCases) {
+    const BitmapHandle bitmap = Describe(width, height, bpp);
+    Stream stream = {.buffer = Bytes(7)};
+    Compress(stream, bitmap, pixels, height);
+    EXPECT_EQ(stream.Body().size(), size) << width << " x " << height << " x " << bpp;
+    EXPECT_EQ(Fingerprint(stream.Body()), fingerprint) << width << " x " << height << " x " << bpp;
+    EXPECT_TRUE(Decompress(stream, bitmap, 1) == pixels) << width << " x " << height << " x " << bpp;
+  }
+}
+
 TEST(Lossless, RestoresEverySmallSizeThroughAnyBuffer) {
   unsigned seed = 0;
   for (const int bpp : {8, 24}) {

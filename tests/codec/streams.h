@@ -9,7 +9,8 @@
 
 namespace truv::test {
 
-// FNV-1a. The values pinned with it come from a separate model of each format, not from the library.
+// FNV-1a. The values pinned with it come from the models of the formats in tests/codec/models, which were
+// written apart from the library.
 inline uint32_t Fingerprint(const Bytes& bytes) {
   uint32_t hash = 2166136261;
   for (const uint8_t byte : bytes) hash = (hash ^ byte) * 16777619;
