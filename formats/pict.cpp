@@ -128,8 +128,8 @@ void ReadColorTable(ByteReader& in, ImageDescription& image) {
 
 // ---- Decoding ----
 
-// Files of earlier versions of this library pack even the shortest rows. Only trying tells them from those
-// that do not: a reading counts if it ends where the end of the picture follows, and packing wins a tie.
+// Some writers pack even the rows that QuickDraw keeps plain. Only trying tells the two apart: a reading
+// counts if it ends where the end of the picture follows, and packing wins a tie.
 bool HasUnpackedRows(ByteReader& in, const PictHeader& header, std::span<uint8_t> row) {
   if (header.row_bytes >= kShortestPackedRow) return false;
   const auto ends_picture = [&](int64_t position) {
