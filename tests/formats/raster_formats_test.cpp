@@ -226,7 +226,7 @@ TEST(RasterFormats, PictStoresRowsShorterThanEightBytesAsTheyAre) {
     Bitmap loaded = Load(file);
     EXPECT_EQ(RowOf(loaded, 0), row);
   }
-  // As this library used to write them, packed.
+  // As some writers store them, packed.
   const Bytes packed = Pict(3, 1, 8, 3, {4, 2, 1, 2, 3, 0, 0xFF});
   Bitmap loaded = Load(packed);
   EXPECT_EQ(RowOf(loaded, 0), Bytes({1, 2, 3}));
