@@ -3,6 +3,7 @@
 #include "kernel/startup.h"
 
 #include "codec/lossless_stream.h"
+#include "display/section.h"
 #include "display/window/class.h"
 #include "formats/photo_cd.h"
 #include "formats/tiff/comments.h"
@@ -36,6 +37,7 @@ void ShutDown() {
   FreePhotoCdLibrary();
   FreeAllComments();
   EndLosslessStreams();
+  DeleteReleasedSections();
   UnregisterBitmapWindowClass(g_module);
 }
 

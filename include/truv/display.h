@@ -166,8 +166,9 @@ TR_API int WINAPI TR_ScreenCaptureBitmap(HDC dc, BitmapHandle* bitmap, const REC
 
 // Returns a memory device context that draws straight into the bitmap's pixels, or NULL (always, under
 // Win32s). The bitmap becomes VIEW_BOTTOM_UP and ORDER_BGR for good, and still shows the same picture. Delete
-// the context with DeleteDC before you free the bitmap, and select no other bitmap into it. GDI may put
-// drawing off: while the context lives, call GdiFlush before you read or change the pixels in any other way.
+// the context with DeleteDC before you free the bitmap, and select no other bitmap into it; the DIB section
+// in it is the library's, which deletes it once the context has gone. GDI may put drawing off: while the
+// context lives, call GdiFlush before you read or change the pixels in any other way.
 TR_API HDC WINAPI TR_CreateTruvDC(BitmapHandle* bitmap);
 
 // ---- The clipboard ----
