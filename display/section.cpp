@@ -18,10 +18,10 @@ namespace {
 // outlives this many later ones leaves its section to the process.
 std::array<HBITMAP, 32> g_held_sections = {};
 
-// Deletes the section now or, while its context holds it, once the context has gone.
+// Deletes the section now or, while its context holds it, once the context has gone. The slots of sections
+// whose contexts have gone were freed at the start of the call.
 void LetGo(HBITMAP section) {
   if (DeleteObject(section)) return;
-  DeleteReleasedSections();
   if (const auto free = std::ranges::find(g_held_sections, nullptr); free != g_held_sections.end()) {
     *free = section;
   }
@@ -61,7 +61,6 @@ HDC WINAPI TR_CreateTruvDC(BitmapHandle* bitmap) {
   }
   bitmap->ViewPerspective = VIEW_BOTTOM_UP;
   if (bitmap->BitsPerPixel > 8) bitmap->Order = ORDER_BGR;
-  // The section is to last exactly as long as the context.
-  LetGo(section);
+  LetGo(section);  // so that it lasts as long as the context
   return dc.Release();
 }
