@@ -134,9 +134,10 @@ SIZE_T GlobalSize(HGLOBAL handle) {
 // Pages without a view are poisoned, so that a pointer kept after UnmapViewOfFile is caught.
 HANDLE CreateFileMappingA(HANDLE file, void*, DWORD, DWORD size_high, DWORD size_low, const char*) {
   if (file != INVALID_HANDLE_VALUE) Misuse("CreateFileMappingA of a file");
-  const size_t size = size_t{size_high} << 32 | size_low;
+  const uint64_t size = uint64_t{size_high} << 32 | size_low;
   auto mapping = std::make_unique<Mapping>();
-  if (size == 0 || !Resize(*mapping->memory, size, true)) return nullptr;
+  // A 32-bit process cannot hold a mapping of 4 GB or more.
+  if (size == 0 || size > SIZE_MAX || !Resize(*mapping->memory, size, true)) return nullptr;
   ASAN_POISON_MEMORY_REGION(mapping->memory->data, size);
   return AddObject(std::move(mapping));
 }
