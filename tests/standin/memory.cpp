@@ -66,7 +66,7 @@ bool Resize(Memory& memory, size_t size, bool zero) {
       memset(data + memory.size, zero ? 0 : kJunk, size - memory.size);
     }
   }
-  live.bytes += size - memory.size;
+  live.bytes += static_cast<int64_t>(size) - static_cast<int64_t>(memory.size);
   peak_bytes = std::max(peak_bytes, live.bytes);
   memory.data = data;
   memory.size = size;
