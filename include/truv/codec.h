@@ -74,9 +74,10 @@ typedef int(WINAPI* CompressOutputCallback)(BitmapHandle* bitmap, void* buffer, 
 // note: other programs show such a JFIF file upside down. A TIFF's TileByteCounts stays 0, for "all the
 // rest", since a callback cannot go back.
 //
-// ERR_BAD_BPP below 8 bits; ERR_NO_MEMORY for a NULL `output`; ERR_CODEC_IMAGE for an empty image or a row
-// above 65,535 bytes; ERR_BAD_SIZE above 65,535 rows. A quality of 1 is allowed here, and 0 for JFIF and TIFF
-// is ERR_CODEC_QFACTOR.
+// The checks come in this order: the type and the quality; ERR_BAD_BPP below 8 bits, and the Order; the
+// rows of a buffer, and ERR_NO_MEMORY for a NULL `output`; ERR_CODEC_IMAGE for an empty image or a row above
+// 65,535 bytes, and ERR_BAD_SIZE above 65,535 rows; then the tables. A quality of 1 is allowed here, and 0
+// for JFIF and TIFF is ERR_CODEC_QFACTOR.
 TR_API int WINAPI TR_StartCompressBuffer(BitmapHandle* bitmap, CompressOutputCallback callback,
                                          UINT input_bytes, UINT output_bytes, void* output, int type,
                                          int quality, void* user);
