@@ -91,7 +91,7 @@ int ChooseCoding(Compression& run, const BitmapHandle& rows, int type, int quali
   if (rows.Order != ORDER_RGB && rows.Order != ORDER_BGR) return ERR_INVALID_PARAMETER;
 
   header.source_bpp = rows.BitsPerPixel == 8 && !frame.gray ? 24 : rows.BitsPerPixel;
-  header.top_first = !IsBottomUp(rows);
+  header.top_first = rows.ViewPerspective == VIEW_TOP_DOWN;
   header.resolution = {rows.XResolution, rows.YResolution};
   frame.width = rows.Width;
   frame.height = header.half_height ? rows.Height / 2 : rows.Height;

@@ -70,9 +70,9 @@ typedef int(WINAPI* CompressOutputCallback)(BitmapHandle* bitmap, void* buffer, 
 // grey level to the byte; for any other 8-bit bitmap you supply 24-bit rows. `input_bytes` is the size of
 // each buffer to come: a multiple of 8 rows, or for CMP_OWN at 2x2 or half height of 16 (ERR_BAD_SIZE).
 //
-// Rows are stored as they come, and the file notes a VIEW_BOTTOM_UP order. Only this library reads that
-// note: other programs show such a JFIF file upside down. A TIFF's TileByteCounts stays 0, for "all the
-// rest", since a callback cannot go back.
+// Rows are stored as they come, and the file notes a bottom-up order unless the bitmap is VIEW_TOP_DOWN.
+// Only this library reads that note: other programs show such a JFIF file upside down. A TIFF's
+// TileByteCounts stays 0, for "all the rest", since a callback cannot go back.
 //
 // The checks come in this order: the type and the quality; ERR_BAD_BPP below 8 bits, and the Order; the
 // rows of a buffer, and ERR_NO_MEMORY for a NULL `output`; ERR_CODEC_IMAGE for an empty image or a row above

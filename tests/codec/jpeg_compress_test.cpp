@@ -164,6 +164,15 @@ TEST(JpegCompress, RowsAndOutputAreCheckedFirstThenTheSizeThenTheTables) {
   }
 }
 
+TEST(JpegCompress, OnlyATopDownBitmapIsMarkedFirstRowTop) {
+  for (const auto& [view, orientation] :
+       {std::pair(VIEW_TOP_DOWN, 0x20), {VIEW_BOTTOM_UP, 0}, {1, 0}, {3, 0}}) {
+    Bitmap bitmap = MakeBitmap(Gradient(8, 8));
+    bitmap.ViewPerspective = view;
+    EXPECT_EQ(Compress(std::move(bitmap), CMP_OWN, 10).bytes.at(21), orientation) << view;
+  }
+}
+
 TEST(JpegCompress, ARunIsExclusiveAndMustBeFinished) {
   const Bytes file = Compress(Gradient(8, 8), CMP_OWN, 10), rows(16 * 8 * 3);
   Bitmap bitmap = MakeBitmap(Gradient(8, 40));
