@@ -240,8 +240,42 @@ TEST(JpegDecompress, GraysGetTheRampOrTheFixedPalette) {
     Bitmap bitmap;
     ASSERT_EQ(TR_DecompressBitmapMemory(file.data(), &bitmap, 8, static_cast<LONG>(file.size())), SUCCESS);
     EXPECT_EQ(bitmap.Flags & (BMF_FIXED_PALETTE | BMF_GRAY_PALETTE),
-              UINT(fixed ? BMF_FIXED_PALETTE : BMF_GRAY_PALETTE));
+              UINT(fixed ? BMF_FIXED_PALETTE | BMF_GRAY_PALETTE : BMF_GRAY_PALETTE));
     EXPECT_TRUE(SamePicture(PictureOf(bitmap), Shown(file), fixed ? 80 : 0));
+  }
+}
+
+TEST(JpegDecompress, ColorsDitheredTo8BitsChangeOnlyThePaletteFlagsAndViewOfTheRecord) {
+  Bitmap source = MakeBitmap(Gradient(8, 8));
+  source.XResolution = 300;
+  source.YResolution = 72;
+  const Bytes file = Compress(std::move(source), CMP_JFIF_1X1, 10).bytes;
+  for (const int bpp : {8, 24}) {
+    Decoded decoded;
+    BitmapHandle& bitmap = decoded.bitmap;
+    TR_InitBitmap(&bitmap, 8, 8, bpp);
+    bitmap.Order = ORDER_BGR;
+    bitmap.ViewPerspective = VIEW_TOP_DOWN;
+    bitmap.Flags |= BMF_GRAY_PALETTE;
+    bitmap.OriginX = 3;
+    bitmap.OriginY = 4;
+    bitmap.XResolution = bitmap.YResolution = 96;
+    bitmap.InfoHeader.biBitCount = 32;
+    decoded.stride = bpp == 8 ? 8 : 24;
+    ASSERT_EQ(TR_DecompressMemory(file.data(), &bitmap, RecordRows, bpp, &decoded, 0,
+                                  static_cast<LONG>(file.size())),
+              SUCCESS);
+    EXPECT_EQ(bitmap.ViewPerspective, VIEW_BOTTOM_UP);
+    if (bpp == 8) {
+      EXPECT_EQ(bitmap.Flags & (BMF_FIXED_PALETTE | BMF_GRAY_PALETTE), UINT{BMF_FIXED_PALETTE});
+      EXPECT_EQ(std::tuple(bitmap.OriginX, bitmap.OriginY, bitmap.XResolution, bitmap.YResolution,
+                           int{bitmap.InfoHeader.biBitCount}),
+                std::tuple(3, 4, 96, 96, 32));
+    } else {
+      EXPECT_EQ(std::tuple(bitmap.OriginX, bitmap.OriginY, bitmap.XResolution, bitmap.YResolution,
+                           int{bitmap.InfoHeader.biBitCount}),
+                std::tuple(0, 0, 300, 72, 24));
+    }
   }
 }
 
