@@ -184,10 +184,10 @@ int DecompressInto(const char* name, BitmapHandle& bitmap) {
   return result;
 }
 
-int MakeBitmapFor(BitmapHandle& bitmap, const FileInfoRecord& info, int bpp, int order) {
+int MakeBitmapFor(BitmapHandle& bitmap, const FileInfoRecord& info, int bpp, int order, int storage) {
   TRY(TR_InitBitmap(&bitmap, info.Width, info.Height, bpp));
   bitmap.Order = order;
-  return TR_AllocateBitmap(&bitmap, STORAGE_AUTO);
+  return TR_AllocateBitmap(&bitmap, storage);
 }
 
 // ---- Into the load pipeline ----
@@ -235,6 +235,16 @@ int ReadCodecFile(ByteReader& in, RowSink& sink) {
   TRY(BeginRows(sink, image));
   return DecodeToCallback(*run, {PassToSink, nullptr, &sink, image.width, image.height, image.bpp,
                                  image.order, kBitmapAlignment, dither});
+}
+
+int DecompressBitmap(const char* file, BitmapHandle* bitmap, int bpp, int storage) {
+  if (bpp != 8 && bpp != 16 && bpp != 24) return ERR_BAD_BPP;
+  if (!bitmap) return ERR_NOT_ALLOCATED;
+  if (IsAllocated(bitmap)) TR_FreeBitmap(bitmap);
+  FileInfoRecord info;
+  TRY(TR_FileInfo(file, &info));
+  TRY(MakeBitmapFor(*bitmap, info, bpp, ORDER_BGR, storage));
+  return DecompressInto(file, *bitmap);
 }
 
 }  // namespace truv
@@ -292,13 +302,7 @@ int WINAPI TR_DecompressMemory(const void* data, BitmapHandle* bitmap, DecodeRow
 }
 
 int WINAPI TR_DecompressBitmap(const char* file, BitmapHandle* bitmap, int bpp) {
-  if (bpp != 8 && bpp != 16 && bpp != 24) return ERR_BAD_BPP;
-  if (!bitmap) return ERR_NOT_ALLOCATED;
-  if (IsAllocated(bitmap)) TR_FreeBitmap(bitmap);
-  FileInfoRecord info;
-  TRY(TR_FileInfo(file, &info));
-  TRY(MakeBitmapFor(*bitmap, info, bpp, ORDER_BGR));
-  return DecompressInto(file, *bitmap);
+  return DecompressBitmap(file, bitmap, bpp, STORAGE_MEMORY);
 }
 
 int WINAPI TR_DecompressBitmapMemory(const void* data, BitmapHandle* bitmap, int bpp, LONG size) {
@@ -312,7 +316,7 @@ int WINAPI TR_DecompressBitmapMemory(const void* data, BitmapHandle* bitmap, int
   const bool fits =
       bitmap->Width == info.Width && bitmap->Height == info.Height && bitmap->BitsPerPixel == bpp;
   if (IsAllocated(bitmap) && !fits) TR_FreeBitmap(bitmap);
-  if (!IsAllocated(bitmap)) TRY(MakeBitmapFor(*bitmap, info, bpp, bitmap->Order));
+  if (!IsAllocated(bitmap)) TRY(MakeBitmapFor(*bitmap, info, bpp, bitmap->Order, STORAGE_AUTO));
   TR_AccessBitmap(bitmap);
   if (!(bitmap->Flags & (BMF_ACCESSED | BMF_DISK))) {
     TR_FreeBitmap(bitmap);

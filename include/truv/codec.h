@@ -134,7 +134,7 @@ TR_API int WINAPI TR_DecompressMemory(const void* buffer, BitmapHandle* bitmap, 
                                       int bpp, void* user, int align, LONG size);
 
 // Frees `bitmap` if it is allocated, so the record must be initialised or zeroed, and makes it the file's
-// picture at 8, 16 or 24 bits, in ORDER_BGR. Free it with TR_FreeBitmap.
+// picture at 8, 16 or 24 bits, in ORDER_BGR and in memory (else ERR_NO_MEMORY). Free it with TR_FreeBitmap.
 TR_API int WINAPI TR_DecompressBitmap(const char* file, BitmapHandle* bitmap, int bpp);
 
 // The same from memory, at 8, 16, 24 or 32 bits and in the bitmap's own Order. Storage of the right size and

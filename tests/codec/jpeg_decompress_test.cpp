@@ -370,13 +370,20 @@ TEST(JpegDecompress, ABitmapIsMadeToFitWhateverItHeld) {
   WriteWholeFile(path, file);
   Bitmap from_file = MakeBitmap(Gradient(3, 3)),
          from_memory = MakeBitmap(Gradient(13, 18), {1, VIEW_BOTTOM_UP, ORDER_RGB});
+  // From a file the bitmap takes memory, or fails where bitmaps can only go to disk.
+  Bitmap probe;
+  const bool in_memory =
+      TR_CreateBitmap(&probe, STORAGE_MEMORY, 1, 1, 24, ORDER_BGR, nullptr, VIEW_TOP_DOWN) == SUCCESS;
   for (const auto& [bpp, tolerance] : {std::pair(8, 85), {16, 7}, {24, 0}, {24, 0}}) {
-    ASSERT_EQ(TR_DecompressBitmap(path.c_str(), &from_file, bpp), SUCCESS);
     ASSERT_EQ(TR_DecompressBitmapMemory(file.data(), &from_memory, bpp, static_cast<LONG>(file.size())),
               SUCCESS);
-    EXPECT_EQ(std::pair(from_file.BitsPerPixel, int{from_memory.InfoHeader.biBitCount}), std::pair(bpp, bpp));
-    EXPECT_TRUE(SamePicture(PictureOf(from_file), Shown(file), tolerance));
-    EXPECT_TRUE(SamePicture(PictureOf(from_memory), PictureOf(from_file)));
+    EXPECT_EQ(int{from_memory.InfoHeader.biBitCount}, bpp);
+    EXPECT_TRUE(SamePicture(PictureOf(from_memory), Shown(file), tolerance));
+    ASSERT_EQ(TR_DecompressBitmap(path.c_str(), &from_file, bpp), in_memory ? SUCCESS : ERR_NO_MEMORY);
+    EXPECT_EQ(from_file.Flags & (BMF_ALLOCATED | BMF_DISK), UINT(in_memory ? BMF_ALLOCATED : 0));
+    if (!in_memory) continue;
+    EXPECT_EQ(from_file.BitsPerPixel, bpp);
+    EXPECT_TRUE(SamePicture(PictureOf(from_file), PictureOf(from_memory)));
   }
   EXPECT_EQ(std::pair(from_memory.DisplayRect.top, from_memory.DisplayRect.right),
             std::pair(LONG{17}, LONG{12}));
