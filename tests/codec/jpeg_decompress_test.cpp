@@ -240,8 +240,42 @@ TEST(JpegDecompress, GraysGetTheRampOrTheFixedPalette) {
     Bitmap bitmap;
     ASSERT_EQ(TR_DecompressBitmapMemory(file.data(), &bitmap, 8, static_cast<LONG>(file.size())), SUCCESS);
     EXPECT_EQ(bitmap.Flags & (BMF_FIXED_PALETTE | BMF_GRAY_PALETTE),
-              UINT(fixed ? BMF_FIXED_PALETTE : BMF_GRAY_PALETTE));
+              UINT(fixed ? BMF_FIXED_PALETTE | BMF_GRAY_PALETTE : BMF_GRAY_PALETTE));
     EXPECT_TRUE(SamePicture(PictureOf(bitmap), Shown(file), fixed ? 80 : 0));
+  }
+}
+
+TEST(JpegDecompress, ColorsDitheredTo8BitsChangeOnlyThePaletteFlagsAndViewOfTheRecord) {
+  Bitmap source = MakeBitmap(Gradient(8, 8));
+  source.XResolution = 300;
+  source.YResolution = 72;
+  const Bytes file = Compress(std::move(source), CMP_JFIF_1X1, 10).bytes;
+  for (const int bpp : {8, 24}) {
+    Decoded decoded;
+    BitmapHandle& bitmap = decoded.bitmap;
+    TR_InitBitmap(&bitmap, 8, 8, bpp);
+    bitmap.Order = ORDER_BGR;
+    bitmap.ViewPerspective = VIEW_TOP_DOWN;
+    bitmap.Flags |= BMF_GRAY_PALETTE;
+    bitmap.OriginX = 3;
+    bitmap.OriginY = 4;
+    bitmap.XResolution = bitmap.YResolution = 96;
+    bitmap.InfoHeader.biBitCount = 32;
+    decoded.stride = bpp == 8 ? 8 : 24;
+    ASSERT_EQ(TR_DecompressMemory(file.data(), &bitmap, RecordRows, bpp, &decoded, 0,
+                                  static_cast<LONG>(file.size())),
+              SUCCESS);
+    EXPECT_EQ(bitmap.ViewPerspective, VIEW_BOTTOM_UP);
+    if (bpp == 8) {
+      EXPECT_EQ(bitmap.Flags & (BMF_FIXED_PALETTE | BMF_GRAY_PALETTE), UINT{BMF_FIXED_PALETTE});
+      EXPECT_EQ(std::tuple(bitmap.OriginX, bitmap.OriginY, bitmap.XResolution, bitmap.YResolution,
+                           int{bitmap.InfoHeader.biBitCount}),
+                std::tuple(3, 4, 96, 96, 32));
+    } else {
+      EXPECT_EQ(std::tuple(bitmap.OriginX, bitmap.OriginY, bitmap.XResolution, bitmap.YResolution,
+                           int{bitmap.InfoHeader.biBitCount}),
+                std::tuple(0, 0, 300, 72, 24));
+    }
   }
 }
 
@@ -336,13 +370,20 @@ TEST(JpegDecompress, ABitmapIsMadeToFitWhateverItHeld) {
   WriteWholeFile(path, file);
   Bitmap from_file = MakeBitmap(Gradient(3, 3)),
          from_memory = MakeBitmap(Gradient(13, 18), {1, VIEW_BOTTOM_UP, ORDER_RGB});
+  // From a file the bitmap takes memory, or fails where bitmaps can only go to disk.
+  Bitmap probe;
+  const bool in_memory =
+      TR_CreateBitmap(&probe, STORAGE_MEMORY, 1, 1, 24, ORDER_BGR, nullptr, VIEW_TOP_DOWN) == SUCCESS;
   for (const auto& [bpp, tolerance] : {std::pair(8, 85), {16, 7}, {24, 0}, {24, 0}}) {
-    ASSERT_EQ(TR_DecompressBitmap(path.c_str(), &from_file, bpp), SUCCESS);
     ASSERT_EQ(TR_DecompressBitmapMemory(file.data(), &from_memory, bpp, static_cast<LONG>(file.size())),
               SUCCESS);
-    EXPECT_EQ(std::pair(from_file.BitsPerPixel, int{from_memory.InfoHeader.biBitCount}), std::pair(bpp, bpp));
-    EXPECT_TRUE(SamePicture(PictureOf(from_file), Shown(file), tolerance));
-    EXPECT_TRUE(SamePicture(PictureOf(from_memory), PictureOf(from_file)));
+    EXPECT_EQ(int{from_memory.InfoHeader.biBitCount}, bpp);
+    EXPECT_TRUE(SamePicture(PictureOf(from_memory), Shown(file), tolerance));
+    ASSERT_EQ(TR_DecompressBitmap(path.c_str(), &from_file, bpp), in_memory ? SUCCESS : ERR_NO_MEMORY);
+    EXPECT_EQ(from_file.Flags & (BMF_ALLOCATED | BMF_DISK), UINT(in_memory ? BMF_ALLOCATED : 0));
+    if (!in_memory) continue;
+    EXPECT_EQ(from_file.BitsPerPixel, bpp);
+    EXPECT_TRUE(SamePicture(PictureOf(from_file), PictureOf(from_memory)));
   }
   EXPECT_EQ(std::pair(from_memory.DisplayRect.top, from_memory.DisplayRect.right),
             std::pair(LONG{17}, LONG{12}));
