@@ -119,6 +119,23 @@ TEST(KernelPieces, OnlyTheLastDetachFreesWhatTheLibraryKeeps) {
   EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_ATTACH, nullptr));
 }
 
+TEST(KernelPieces, StartUpAndShutDownTakeTheirStepsInOrder) {
+  standin::InstallLibrary("pcdlib32.dll");
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_ATTACH, nullptr));
+  ASSERT_EQ(TR_SetComment(CMT_ARTIST, "freed", 5), 5);
+
+  standin::StartJournal();
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_ATTACH, nullptr));
+  // The comment's block, Photo CD and the window class go first, and then the fax tables that start-up took.
+  std::vector<std::string> expected = {"GlobalFree", "FreeLibrary", "UnregisterClassA"};
+  expected.insert(expected.end(), 6, "FreeResource");
+  expected.insert(expected.end(), {"LoadLibraryA", "RegisterClassA"});
+  expected.insert(expected.end(), 6, "FindResourceA");
+  EXPECT_EQ(standin::Journal(), expected);
+}
+
 TEST(KernelPieces, ANullFileFunctionPutsTheDefaultBack) {
   static int opens;
   opens = 0;
