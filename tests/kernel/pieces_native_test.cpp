@@ -1,5 +1,6 @@
 // The shared pieces that no export of the kernel shows whole.
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -54,6 +55,19 @@ TEST(KernelPieces, AGreyRampRisesOrFallsInAllThreeChannels) {
                                               {{black, Quad(128, 128, 128)}, GrayKind::kNone}};
   for (const auto& [colors, kind] : cases) {
     EXPECT_EQ(GetGrayPaletteKind(MakeBitmap(Photograph(1, 1), {1}, colors.data())), kind);
+  }
+}
+
+TEST(KernelPieces, RefreshingTheColorTableKeepsItsReservedBytes) {
+  const Quads colors = {Quad(10, 20, 30), Quad(40, 50, 60)};
+  Bitmap bitmap = MakeBitmap(Photograph(1, 1), {1}, colors.data());
+  for (int i = 0; i < 256; ++i) bitmap.ColorTable[i] = Quad(1, 2, 3, i % 3);
+  RefreshColorTable(bitmap);
+  EXPECT_FALSE(bitmap.Flags & BMF_INDEXED_COLORTABLE);
+  for (int i = 0; i < 256; ++i) {
+    const RGBQUAD expected =
+        i < 2 ? Quad(colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue, i % 3) : Quad(0, 0, 0, i % 3);
+    ASSERT_EQ(std::bit_cast<uint32_t>(bitmap.ColorTable[i]), std::bit_cast<uint32_t>(expected)) << i;
   }
 }
 
