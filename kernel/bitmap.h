@@ -30,8 +30,8 @@ int InitBitmapLike(BitmapHandle& target, const BitmapHandle& source, int width, 
 
 enum class KeptResolution { kSource, kDefault };  // the source's, or that of a new bitmap
 
-// Describes the source's picture at another depth: its size, row order, format code, origin and
-// resolution, but nothing of its colours and no storage.
+// Describes the source's picture at another depth: its size, row order, format code, origin, display
+// rectangle and the resolution asked for, but nothing of its colours and no storage.
 int DescribeAtDepth(BitmapHandle& target, const BitmapHandle& source, int bpp,
                     KeptResolution resolution = KeptResolution::kSource);
 
