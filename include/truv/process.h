@@ -268,12 +268,12 @@ TR_API int WINAPI TR_ColorMergeBitmap(BitmapHandle* destination, BitmapHandle* c
 
 // ---- Operations by number ----
 
-#define PROC_ROTATE 0              // TR_RotateBitmap, with Angle and Resize
-#define PROC_FLIP 1                // TR_FlipBitmap
-#define PROC_SIZE 2                // TR_SizeBitmap, with Width and Height
-#define PROC_REVERSE 3             // TR_ReverseBitmap
-#define PROC_INTENSITY 4           // TR_ChangeBitmapIntensity, with Intensity
-#define PROC_COLORRES_FIXED 5      // sets DitherMethod to DITHER_BURKES; TR_ColorResolution to BitsPerPixel
+#define PROC_ROTATE 0          // TR_RotateBitmap, with Angle and Resize
+#define PROC_FLIP 1            // TR_FlipBitmap
+#define PROC_SIZE 2            // TR_SizeBitmap, with Width and Height
+#define PROC_REVERSE 3         // TR_ReverseBitmap
+#define PROC_INTENSITY 4       // TR_ChangeBitmapIntensity, with Intensity
+#define PROC_COLORRES_FIXED 5  // TR_ColorResolution to BitsPerPixel by DITHER_BURKES, then the DitherMethod
 #define PROC_COLORRES_OPTIMIZED 6  // the same with an optimised palette instead of the fixed one
 #define PROC_GRAYSCALE 7           // TR_GrayScaleBitmap
 #define PROC_HALFTONE 8            // TR_HalfToneBitmap, HALFTONE_DISPERSED

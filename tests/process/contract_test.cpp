@@ -159,6 +159,11 @@ TEST(Process, RunsOperationsByNumber) {
                             After(operations[code], photograph)))
         << code;
   }
+  for (const UINT code : {PROC_COLORRES_FIXED, PROC_COLORRES_OPTIMIZED}) {
+    Bitmap bitmap = MakeBitmap(photograph);
+    ASSERT_EQ(TR_ProcessBitmap(&bitmap, code, &params), SUCCESS);
+    EXPECT_EQ(bitmap.DitherMethod, DITHER_BURKES) << code;
+  }
   EXPECT_EQ(TR_ProcessBitmap(nullptr, 9, &params), 9);
 }
 
