@@ -43,6 +43,8 @@ TR_API int WINAPI TR_IntensityDetectBitmap(BitmapHandle* bitmap, UINT low, UINT 
 TR_API int WINAPI TR_GammaCorrectBitmap(BitmapHandle* bitmap, UINT gamma);
 
 // Fills the 256 entries of `histogram` with the number of pixels that have each value of a CHANNEL_.
+// Reports progress; a stop leaves the counts of the rows before it. A failure before the counting (a palette
+// that does not hold ColorsUsed entries, no memory) leaves `histogram` as it was.
 TR_API int WINAPI TR_GetBitmapHistogram(BitmapHandle* bitmap, UINT* histogram, UINT channel);
 
 // Spreads the grey levels so that all are about equally frequent.
