@@ -180,7 +180,9 @@ TR_API int WINAPI TR_AddBitmapNoise(BitmapHandle* bitmap, UINT range, UINT chann
 #define UNDERLAY_STRETCHED 1
 
 // Adds the grey levels of `underlay`, less 128, to every channel, as if the picture were printed on it. Up to
-// 8 bits the result is always dithered. Reports no progress.
+// 8 bits the result is always dithered. The underlay's copy is made grey and, when stretched, resized first,
+// with the progress reports of TR_GrayScaleBitmap and TR_SizeBitmap, which can stop it there; the rows of the
+// picture report none.
 TR_API int WINAPI TR_UnderlayBitmap(BitmapHandle* bitmap, BitmapHandle* underlay, int mode);
 
 // ---- Geometry ----
