@@ -109,6 +109,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T size, UINT flags) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL handle) {
+  Note("GlobalFree");
   if (FixedBlocks().erase(handle)) return nullptr;
   Destroy<Block>(handle, "GlobalFree of something that is not a block");
   return nullptr;
