@@ -42,7 +42,8 @@ TR_API int WINAPI TR_SavePCXBitmap(const char* name, BitmapHandle* bitmap, int b
 // The PostScript is not run. A file is read if one statement or procedure holds an `image` or `colorimage`
 // operator with all its operands, and the samples follow in hexadecimal, top row first: grey at 1, 4 or 8
 // bits, RGB, or CMYK, whose four bytes arrive unconverted as 32-bit pixels. Of a DOS EPS file (FMT_EPS_TIFF)
-// the TIFF preview is read instead. Saves grey levels, 1.25 points to the pixel; `bpp` must come to 8.
+// the TIFF preview is read instead. A file of either kind is at least 30 bytes long. Saves grey levels, 1.25
+// points to the pixel; `bpp` must come to 8.
 TR_API int WINAPI TR_LoadEPSFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadEPSBitmap(const char* name, BitmapHandle* bitmap);
@@ -132,7 +133,8 @@ TR_API int WINAPI TR_LoadMSPBitmap(const char* name, BitmapHandle* bitmap);
 TR_API int WINAPI TR_SaveMSPBitmap(const char* name, BitmapHandle* bitmap);
 
 // ---- GEM IMG ----
-// Reads one plane, 0 for black, or four planes in a palette of their own. Saves at 1 bit.
+// Reads one plane, 0 for black, or four planes in a palette of their own, from files of 20 bytes or more.
+// Saves at 1 bit.
 TR_API int WINAPI TR_LoadIMGFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadIMGBitmap(const char* name, BitmapHandle* bitmap);
@@ -198,8 +200,9 @@ TR_API int WINAPI TR_SetComment(UINT slot, const char* text, UINT count);
 
 // Both return the count of the whole text, 0 if there is none, and put as much of it as fits, with a NUL,
 // into the `size` bytes of `buffer`, which may be NULL. TR_ReadFileComment looks at the page of a file that
-// FileOptions.PageNumber names; a file that is not FMT_TIFF has no comments. It may also return ERR_OPEN,
-// ERR_SEEK and ERR_READ.
+// FileOptions.PageNumber names, counting along the links between pages, round and round a chain that loops;
+// a link into the header ends the chain, and one that leads out of the file is ERR_SEEK or ERR_READ. A file
+// that is not FMT_TIFF has no comments. It may also return ERR_OPEN.
 TR_API int WINAPI TR_GetComment(UINT slot, char* buffer, UINT size);
 TR_API int WINAPI TR_ReadFileComment(const char* name, UINT slot, char* buffer, UINT size);
 

@@ -33,6 +33,17 @@ TEST(KernelPieces, ProgressOverNoUnitsReportsItsStartAndEnd) {
   EXPECT_EQ(log.reports, (std::vector{20, 60}));
 }
 
+TEST(KernelPieces, ProgressCountsMoreUnitsThanAWordHolds) {
+  const ProgressLog log;
+  Progress progress;
+  const uint64_t units = (uint64_t{1} << 32) + 1;  // so a point comes after 42,949,673 of them
+  EXPECT_EQ(BeginProgress(progress, units), SUCCESS);
+  for (int i = 0; i < 42949672; ++i) ASSERT_EQ(AdvanceProgress(progress), SUCCESS);
+  EXPECT_EQ(log.reports, (std::vector{0}));
+  EXPECT_EQ(AdvanceProgress(progress), SUCCESS);
+  EXPECT_EQ(log.reports, (std::vector{0, 1}));
+}
+
 TEST(KernelPieces, MirroringReversesRowsOfAnyWidth) {
   for (const int bpp : {1, 4, 8, 16, 24, 32}) {
     for (const int width : {1, 3, 8, 21}) {
