@@ -148,8 +148,9 @@ TR_API int WINAPI TR_SaveMACBitmap(const char* name, BitmapHandle* bitmap);
 
 // ---- Targa ----
 // Reads colour-mapped, grey and true-colour files, plain or run-length coded; grey with alpha is
-// ERR_UNSUPPORTED_TYPE. Having no signature, a file is identified only up to a width of 64,000, 32,000,
-// 20,000 or 16,000 pixels at 8, 16, 24 or 32 bits. Saves with SVF_OPTIMIZED_PALETTE always.
+// ERR_UNSUPPORTED_TYPE. The indexes of a colour-mapped file without a map are shown as greys. Having no
+// signature, a file is identified only up to a width of 64,000, 32,000, 20,000 or 16,000 pixels at 8, 16, 24
+// or 32 bits. Saves with SVF_OPTIMIZED_PALETTE always.
 TR_API int WINAPI TR_LoadTGAFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadTGABitmap(const char* name, BitmapHandle* bitmap);

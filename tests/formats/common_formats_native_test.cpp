@@ -79,6 +79,20 @@ TEST(CommonFormats, WeReadTheGreyTargaFilesOfNetpbm) {
   }
 }
 
+TEST(CommonFormats, AColorMappedTargaWithoutAMapLooksLikeOneWithAGreyMap) {
+  const Bytes pixels = {0, 100, 255, 7, 50, 200};
+  const auto file = [&](int map_length) {
+    FileBuilder tga;
+    tga.Add({0, 1, 1}).Little16({0, map_length}).Add({24}).Little16({0, 0, 3, 2}).Add({8, 0x20});
+    for (int i = 0; i < map_length; ++i) tga.Add({uint8_t(i), uint8_t(i), uint8_t(i)});
+    return tga.Add(pixels).bytes;
+  };
+  WriteWholeFile(TempPath("mapped.tga"), file(256));
+  ASSERT_TRUE(RunTool("tgatoppm " + TempPath("mapped.tga") + " > " + TempPath("a.ppm")));
+  Bitmap loaded = Load(file(0));
+  EXPECT_TRUE(SamePicture(PictureOf(loaded), ReadPpm(TempPath("a.ppm"))));
+}
+
 TEST(Dcx, AFailedAppendLeavesTheFirstPageReadable) {
   Bitmap first = RandomBitmap(300, 200, {8}), second = RandomBitmap(300, 200, {24});
   const Bytes original = Save(first, FMT_PCX);
