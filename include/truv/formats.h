@@ -102,7 +102,9 @@ TR_API int WINAPI TR_SaveGIFBitmap(const char* name, BitmapHandle* bitmap, int b
 
 // ---- Sun raster ----
 // Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain. Without a
-// colour map the pixels are greys, 0 for black even at 1 bit. A 32-bit pixel has its spare byte last.
+// colour map the pixels are greys, 0 for black even at 1 bit. A 32-bit pixel has its spare byte last. At 24
+// and 32 bits a colour map does not change the pixels: it becomes the bitmap's palette (ColorsUsed colours
+// in Palette), which TR_LoadFile keeps if the depth stays.
 TR_API int WINAPI TR_LoadRASFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadRASBitmap(const char* name, BitmapHandle* bitmap);
