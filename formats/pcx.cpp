@@ -97,7 +97,7 @@ int ReadPalette(ByteReader& in, ImageDescription& image) {
 
   image.colors = kGrayRamp;
   if (Remaining(in) < kTrailerSize) return SUCCESS;
-  Seek(in, in.size - kTrailerSize);
+  TRY(SeekFile(in, in.size - kTrailerSize));
   if (ReadByte(in) == kPaletteMark) ReadColors(in, image.colors, ORDER_RGB);
   return Seek(in, kHeaderSize);
 }
