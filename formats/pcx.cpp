@@ -282,9 +282,12 @@ int ReadPcxFile(ByteReader& in, RowSink& sink) {
   TRY(DcxFindPage(in, page, number));
   TRY(ReadHeader(page, header));
   if (!IsDecodable(header)) return ERR_UNKNOWN_FORMAT;
-  TRY(ReadPalette(page, header.image));
-  TRY(BeginRows(sink, header.image));
-  return ReadRows(page, sink, header);
+  int result = ReadPalette(page, header.image);
+  if (result == SUCCESS) result = BeginRows(sink, header.image);
+  if (result == SUCCESS) result = ReadRows(page, sink, header);
+  // A failure after the header frees the bitmap, storage and all; a stop by the callback does not.
+  if (result != SUCCESS && !sink.stopped) TR_FreeBitmap(sink.request.bitmap);
+  return result;
 }
 
 int SavePcxFile(const SaveRequest& request) {

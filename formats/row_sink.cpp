@@ -118,7 +118,8 @@ int Give(RowSink& sink, uint8_t* rows, int count) {
   }
   sink.rows_given += count;
   const int result = request.callback ? request.callback(request.bitmap, rows, count, request.user) : SUCCESS;
-  return interlaced && result == 2 ? SUCCESS : result;
+  sink.stopped = result != SUCCESS && !(interlaced && result == 2);
+  return sink.stopped ? result : SUCCESS;
 }
 
 int ConvertAndGive(RowSink& sink, uint8_t* row) {

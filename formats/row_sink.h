@@ -52,6 +52,7 @@ struct RowSink {
   // The rest is the sink's own.
   ImageDescription image;
   int rows_taken = 0;
+  bool stopped = false;  // by the callback's answer
   Buffer<> input;        // holds `row`, with room to stretch it
   Buffer<> whole_image;  // while interlaced rows are being put in order
 
