@@ -32,9 +32,9 @@ TR_API int WINAPI TR_SaveBMPBitmap(const char* name, BitmapHandle* bitmap, int b
 
 // ---- PCX and DCX ----
 // Reads 1, 4 (packed or in four planes), 8 and 24 bits. Appending a page turns a PCX file into a DCX file,
-// of up to 1,023 pages. TR_LoadPCXFile frees the bitmap, storage and all, when the file fails it after its
-// header, though not when the callback stops it. TR_LoadPCXBitmap gives ERR_NO_MEMORY instead of using disk
-// storage.
+// of up to 1,023 pages, and starts a DCX file whose table lists none afresh. TR_LoadPCXFile frees the bitmap,
+// storage and all, when the file fails it after its header, though not when the callback stops it.
+// TR_LoadPCXBitmap gives ERR_NO_MEMORY instead of using disk storage.
 TR_API int WINAPI TR_LoadPCXFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadPCXBitmap(const char* name, BitmapHandle* bitmap);

@@ -106,6 +106,17 @@ TEST(Dcx, GrowsOutOfAPcxFileAndServesEachPage) {
   }
 }
 
+TEST(Dcx, PutsTheFirstPageOfATableWithoutPagesRightBehindIt) {
+  Bitmap page = RandomBitmap(4, 4, {4});
+  const Bytes image = Save(page, FMT_PCX);
+  const std::string path = TempPath("empty.dcx");
+  for (const size_t zeros : {4, 4096}) {
+    WriteWholeFile(path, FileBuilder().Little32({987654321}).Zeros(zeros).bytes);
+    ASSERT_EQ(Append(path, page), SUCCESS);
+    EXPECT_EQ(ReadWholeFile(path), FileBuilder().Little32({987654321, 4100}).Zeros(4092).Add(image).bytes);
+  }
+}
+
 TEST(Dcx, MakesRoomInATightTableButHoldsNoMoreThan1023Pages) {
   Bitmap page = RandomBitmap(4, 4, {4});
   const Bytes image = Save(page, FMT_PCX);
