@@ -32,7 +32,9 @@ TR_API int WINAPI TR_SaveBMPBitmap(const char* name, BitmapHandle* bitmap, int b
 
 // ---- PCX and DCX ----
 // Reads 1, 4 (packed or in four planes), 8 and 24 bits. Appending a page turns a PCX file into a DCX file,
-// of up to 1,023 pages. TR_LoadPCXBitmap gives ERR_NO_MEMORY instead of using disk storage.
+// of up to 1,023 pages, and starts a DCX file whose table lists none afresh. TR_LoadPCXFile frees the bitmap,
+// storage and all, when the file fails it after its header, though not when the callback stops it.
+// TR_LoadPCXBitmap gives ERR_NO_MEMORY instead of using disk storage.
 TR_API int WINAPI TR_LoadPCXFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadPCXBitmap(const char* name, BitmapHandle* bitmap);
@@ -103,7 +105,9 @@ TR_API int WINAPI TR_SaveGIFBitmap(const char* name, BitmapHandle* bitmap, int b
 
 // ---- Sun raster ----
 // Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain. Without a
-// colour map the pixels are greys, 0 for black even at 1 bit. A 32-bit pixel has its spare byte last.
+// colour map the pixels are greys, 0 for black even at 1 bit. A 32-bit pixel has its spare byte last. At 24
+// and 32 bits a colour map does not change the pixels: it becomes the bitmap's palette (ColorsUsed colours
+// in Palette), which TR_LoadFile keeps if the depth stays.
 TR_API int WINAPI TR_LoadRASFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadRASBitmap(const char* name, BitmapHandle* bitmap);
@@ -150,8 +154,9 @@ TR_API int WINAPI TR_SaveMACBitmap(const char* name, BitmapHandle* bitmap);
 
 // ---- Targa ----
 // Reads colour-mapped, grey and true-colour files, plain or run-length coded; grey with alpha is
-// ERR_UNSUPPORTED_TYPE. Having no signature, a file is identified only up to a width of 64,000, 32,000,
-// 20,000 or 16,000 pixels at 8, 16, 24 or 32 bits. Saves with SVF_OPTIMIZED_PALETTE always.
+// ERR_UNSUPPORTED_TYPE. The indexes of a colour-mapped file without a map are shown as greys. Having no
+// signature, a file is identified only up to a width of 64,000, 32,000, 20,000 or 16,000 pixels at 8, 16, 24
+// or 32 bits. Saves with SVF_OPTIMIZED_PALETTE always.
 TR_API int WINAPI TR_LoadTGAFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadTGABitmap(const char* name, BitmapHandle* bitmap);

@@ -140,6 +140,27 @@ TEST(RasterFormats, DecodeEveryKindOfRecordAndStopAtDamage) {
   }
 }
 
+TEST(RasterFormats, SunRasterGivesDeepPixelsTheirMapAsAPalette) {
+  const Bytes map = {10, 20, 30, 40, 50, 60};  // the reds, greens and blues of two colours
+  const std::string path = TempPath("deep.ras");
+  for (const int bpp : {24, 32}) {
+    const Bytes pixel = {1, 2, 3, 4};
+    WriteWholeFile(path, Ras(1, 1, bpp, 1, pixel, map));
+    for (const bool own_function : {true, false}) {
+      Bitmap bitmap;
+      ASSERT_EQ(own_function ? TR_LoadRASBitmap(path.c_str(), &bitmap)
+                             : TR_LoadBitmap(path.c_str(), &bitmap, 0, ORDER_ANY),
+                SUCCESS);
+      EXPECT_EQ(RowOf(bitmap, 0), Bytes(pixel.begin(), pixel.begin() + bpp / 8));
+      EXPECT_EQ(bitmap.ColorsUsed, 2);
+      PALETTEENTRY entries[3] = {};
+      ASSERT_EQ(GetPaletteEntries(bitmap.Palette, 0, 3, entries), 2u) << bpp;
+      EXPECT_EQ(RGB(entries[0].peRed, entries[0].peGreen, entries[0].peBlue), RGB(10, 30, 50));
+      EXPECT_EQ(RGB(entries[1].peRed, entries[1].peGreen, entries[1].peBlue), RGB(20, 40, 60));
+    }
+  }
+}
+
 TEST(RasterFormats, GiveTheFirstPixelItsColor) {
   const std::tuple<const char*, Bytes, COLORREF> cases[] = {
       {"PSD bitmap", Psd(0, 1, 1, 1, 1, 0, {0}), RGB(255, 255, 255)},
