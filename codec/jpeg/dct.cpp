@@ -152,7 +152,7 @@ Dequantizers MakeDequantizers(const QuantTable& steps) {
   return table;
 }
 
-void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride) {
+void InverseDct8x8Plain(const Block& coefficients, int16_t* samples, size_t stride) {
   Block block = Transpose(InversePass<false>(Transpose(InversePass<true>(coefficients))));
   for (int16_t& value : block) value = ToSample(value);
   for (int row = 0; row < kBlockSide; ++row) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "codec/jpeg/dct.h"
+#include "codec/jpeg/kernels.h"
 #include "codec/row_delivery.h"
 #include "tests/codec/jpeg_support.h"
 #include "tests/support/tools.h"
@@ -231,9 +232,14 @@ TEST(JpegTransforms, KeepTheFirstStageDifferencesWhole) {
     }
   }
   for (const jpeg::Block& block : blocks) {
+    const jpeg::Block expected = ModelInverseDct(block);
     jpeg::Block samples;
-    jpeg::InverseDct8x8(block, samples.data(), 8);
-    ASSERT_EQ(samples, ModelInverseDct(block)) << &block - blocks.data();
+    jpeg::InverseDct8x8Plain(block, samples.data(), 8);
+    ASSERT_EQ(samples, expected) << &block - blocks.data();
+#ifdef __SSE2__
+    jpeg::InverseDct8x8Sse2(block, samples.data(), 8);
+    ASSERT_EQ(samples, expected) << "SSE2, " << &block - blocks.data();
+#endif
   }
 }
 
@@ -242,6 +248,53 @@ TEST(JpegTransforms, RoundAsStoredPicturesExpect) {
   jpeg::InverseDct8x8({0, 100}, samples.data(), 8);
   EXPECT_EQ(std::vector(samples.end() - 8, samples.end()),
             (std::vector<int16_t>{800, 680, 448, 160, -160, -448, -680, -800}));
+}
+
+// Decodes a file twice, with the vector kernels and with the plain code alone.
+std::pair<Decoded, Decoded> BothWays(const Bytes& file, int width, int height, DecodeOptions options) {
+  const ScopedValue plain(jpeg::g_vector_kernels, false);
+  Decoded by_plain = Decompress(file, width, height, options);
+  jpeg::g_vector_kernels = true;
+  return {Decompress(file, width, height, options), std::move(by_plain)};
+}
+
+// Pictures of many sizes, in every sampling, grey and in colour, with restarts, at half height, with a stamp
+// and damaged, come out byte for byte as the plain code makes them, at every depth and in both orders.
+TEST(JpegKernels, TheVectorCodeGivesThePlainCodesBytes) {
+  std::minstd_rand random(3);
+  const std::string stamped = TempPath("stamped");
+  int files = 0;
+  for (const auto& [width, height] :
+       {std::pair(1, 1), {5, 3}, {16, 16}, {17, 9}, {31, 33}, {67, 40}, {130, 21}}) {
+    const Bitmap source = RandomBitmap(width, height, {24, VIEW_TOP_DOWN}, random());
+    Bitmap smooth = MakeBitmap(Photograph(width, height), {24, VIEW_TOP_DOWN});
+    const Bytes ppm = Ppm(random() % 2 ? Photograph(width, height) : PictureOf(const_cast<Bitmap&>(source)));
+    std::vector<Bytes> cases = {Through("cjpeg -sample 4x1", ppm),
+                                Through("cjpeg -sample 1x2", ppm),
+                                Through("cjpeg -sample 2x2 -restart 1B", ppm),
+                                Through("cjpeg -grayscale", ppm),
+                                Compress(Photograph(width, height), CMP_JFIF_2X1, 20),
+                                Compress(GrayBitmap(Photograph(width, height)), CMP_JFIF_2X2, 30).bytes};
+    if (height > 1) cases.push_back(Compress(Photograph(width, height), CMP_OWN, 150));  // at half height
+    ASSERT_EQ(TR_CompressBitmapWithStamp(&smooth, stamped.c_str(), CMP_OWN, 30, 6, 4, 24, 0), SUCCESS);
+    cases.push_back(ReadWholeFile(stamped));
+    Bytes damaged = Compress(Photograph(width, height), CMP_JFIF_1X1, 5);
+    for (int i = 0; i < 4; ++i) damaged[damaged.size() / 2 + random() % (damaged.size() / 2 - 2)] = random();
+    cases.push_back(damaged);
+    for (const Bytes& file : cases) {
+      ++files;
+      for (const DecodeOptions options :
+           {DecodeOptions{24, ORDER_RGB}, {24, ORDER_BGR, 4}, {32, ORDER_BGR}, {8}}) {
+        for (const auto& [wanted_width, wanted_height] :
+             {std::pair(width, height), {2 * width + 1, height / 2 + 1}}) {
+          const auto [fast, plain] = BothWays(file, wanted_width, wanted_height, options);
+          ASSERT_EQ(fast.result, plain.result) << files << ", " << width << " x " << height;
+          ASSERT_EQ(fast.rows, plain.rows)
+              << files << ", " << width << " x " << height << ", " << options.bpp;
+        }
+      }
+    }
+  }
 }
 
 // No call can bring this first state back.
