@@ -90,7 +90,7 @@ int StartDecode(Decompression& run, ByteReader& in, Container container) {
                     : container == Container::kJfif ? ReadJpegHeaders
                                                     : ReadTiffJpegHeader;
   TRY(read(in, run.header));
-  TRY(jpeg::CheckFrame(run.header.frame));
+  TRY(jpeg::CheckDecodableFrame(run.header.frame));
   return jpeg::StartDecoder(run.decoder, run.header.frame, BandRows(GridOf(run.header)));
 }
 
