@@ -9,13 +9,20 @@ constexpr int kClearCode = 256;
 constexpr int kEndCode = 257;
 constexpr int kFirstString = 258;
 constexpr int kFirstWidth = 9;
+constexpr int kCodeBits = 12;  // the widest code of TIFF 6.0
 
 // ---- Decoding ----
 
 constexpr int kMaxStrings = 1 << kWidestLzwCode;
 
+// Read 13 bits at a time, 12-bit codes give one beyond the table about every second time, as any bit of them
+// may be the top bit of one. So many in a row that are not beyond it show that 13-bit codes follow.
+constexpr int kTrialCodes = 32;
+
 void ClearStrings(TiffLzwDecoder& lzw) {
   lzw.next_code = kFirstString;
+  lzw.table_end = kMaxStrings;
+  lzw.table_filled = false;
   lzw.code_width = kFirstWidth;
   lzw.previous = -1;
 }
@@ -38,12 +45,16 @@ int CodeAt(const uint8_t* coded, uint32_t bit, int width) {
                    : __builtin_bswap32(word) << bit % 8 >> (32 - width);
 }
 
-// Spells out codes of one width up to `goal` or the end of `coded`, or up to a code that is no string.
-template <bool OlderKind>
+// Spells out codes of one width up to `goal` or the end of `coded`, or up to a code that is no string. While
+// `Adding`, every code but the first after a clear code adds a string, up to where the codes widen or the
+// table is full.
+template <bool OlderKind, bool Adding>
 void DecodeCodes(TiffLzwDecoder& lzw, const uint8_t* goal) {
   // Locals, because a store through `out` might change any field for all that the compiler knows.
   const int width = lzw.code_width;
-  const int widen_at = width < kWidestLzwCode ? (1 << width) - !OlderKind : -1;
+  const bool widens = 1 << width < lzw.table_end;
+  // TIFF's codes widen one string before the table needs them to, those of the older kind when it does.
+  const int stop_at = !Adding ? -1 : widens ? (1 << width) - !OlderKind : lzw.table_end;
   const uint32_t last_bit = lzw.bit_count - width;
   uint32_t bit = lzw.bit;
   int next_code = lzw.next_code, previous = lzw.previous, code;
@@ -53,7 +64,7 @@ void DecodeCodes(TiffLzwDecoder& lzw, const uint8_t* goal) {
     code = CodeAt<OlderKind>(lzw.coded, bit, width);
     bit += width;
     if (code == kClearCode || code == kEndCode) break;
-    if (previous >= 0 && next_code < kMaxStrings) [[likely]] {
+    if (Adding && previous >= 0) [[likely]] {
       code = std::min(code, next_code);
       AddLzwString(lzw.strings, next_code++, previous, code);
     } else if (code >= next_code) {
@@ -62,21 +73,45 @@ void DecodeCodes(TiffLzwDecoder& lzw, const uint8_t* goal) {
     }
     out = SpellLzwString(lzw.strings, code, out);
     previous = code;
-  } while (out < goal && bit <= last_bit && next_code != widen_at);
+  } while (out < goal && bit <= last_bit && next_code != stop_at);
 
   lzw.end = out;
   lzw.bit = bit;
   lzw.previous = previous;
   lzw.next_code = next_code;
-  lzw.code_width += next_code == widen_at;
+  const bool widened = widens && next_code == stop_at;
+  lzw.code_width += widened && width < kCodeBits;
+  lzw.table_filled = widened && width == kCodeBits;
   lzw.ended = code == kEndCode;
   if (code == kClearCode) ClearStrings(lzw);
+}
+
+template <bool OlderKind>
+bool ThirteenBitCodesFollow(const TiffLzwDecoder& lzw) {
+  uint32_t bit = lzw.bit;
+  for (int i = 0; i < kTrialCodes && bit + kWidestLzwCode <= lzw.bit_count; ++i, bit += kWidestLzwCode) {
+    const int code = CodeAt<OlderKind>(lzw.coded, bit, kWidestLzwCode);
+    if (code == kClearCode || code == kEndCode) break;
+    if (code > lzw.next_code + i) return false;
+  }
+  return true;
+}
+
+// Once a table of 12-bit codes is full, the codes widen or the table stays as it is until the next clear
+// code.
+void ChooseWidestCode(TiffLzwDecoder& lzw, ByteReader& in) {
+  if (lzw.bit_count - lzw.bit < kTrialCodes * kWidestLzwCode) RefillCodes(lzw, in);
+  lzw.table_filled = false;
+  if ((lzw.older_kind ? ThirteenBitCodesFollow<true> : ThirteenBitCodesFollow<false>)(lzw)) {
+    ++lzw.code_width;
+  } else {
+    lzw.table_end = 1 << kCodeBits;
+  }
 }
 
 // ---- Encoding ----
 
 // Other readers stop at 12 bits, and widen their codes early.
-constexpr int kCodeBits = 12;
 constexpr int kFullTable = (1 << kCodeBits) - 2;
 
 constexpr uint32_t kCheckInterval = 10000;  // bytes
@@ -177,8 +212,12 @@ size_t DecodeLzw(TiffLzwDecoder& lzw, ByteReader& in, std::span<uint8_t> row) {
     lzw.end = lzw.start + count;
   }
   while (held() < row.size() && !lzw.ended) {
+    if (lzw.table_filled) ChooseWidestCode(lzw, in);
     if (lzw.bit + lzw.code_width > lzw.bit_count && !RefillCodes(lzw, in)) break;
-    (lzw.older_kind ? DecodeCodes<true> : DecodeCodes<false>)(lzw, lzw.start + row.size());
+    constexpr void (*kDecoders[2][2])(TiffLzwDecoder&, const uint8_t*) = {
+        {DecodeCodes<false, false>, DecodeCodes<false, true>},
+        {DecodeCodes<true, false>, DecodeCodes<true, true>}};
+    kDecoders[lzw.older_kind][lzw.next_code < lzw.table_end](lzw, lzw.start + row.size());
   }
   const size_t filled = std::min(held(), row.size());
   std::memcpy(row.data(), lzw.start, filled);

@@ -9,8 +9,9 @@ namespace truv {
 
 // ---- Decoding ----
 
-// The decoder also takes codes of 13 bits, which some stored files have, and the older kind of stream that is
-// packed from the bottom bit up.
+// The decoder also takes the older kind of stream, packed from the bottom bit up, and two ways of going on
+// once a table of 12-bit codes is full: with 13-bit codes, as files from earlier versions of this library do,
+// or with 12-bit codes and no new strings until the next clear code, as some other writers do.
 inline constexpr int kWidestLzwCode = 13;
 
 struct TiffLzwDecoder {
@@ -21,7 +22,9 @@ struct TiffLzwDecoder {
 
   bool older_kind;
   bool ended;
+  bool table_filled;  // by 12-bit codes; it is not yet known how the codes go on
   int next_code;
+  int table_end;  // strings are added below it
   int code_width;
   int previous;  // -1 after a clear code
   LzwString strings[1 << kWidestLzwCode];

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <span>
 
-#include "tests/support/files.h"
+#include "tests/formats/tiff_files.h"
 #include "tests/support/tools.h"
 
 namespace truv::test {
@@ -104,6 +104,20 @@ TEST(TiffTools, MakeTheSameLzwCodes) {
   constexpr size_t kBeforeStrip = 8 + 2 + 14 * 12 + 4 + 16 + 6;
   const Bytes other = ReadWholeFile(theirs);
   EXPECT_FALSE(std::ranges::search(other, std::span(file).subspan(kBeforeStrip)).empty());
+}
+
+// The row that the codes of such a strip stand for is worked out by hand; libtiff must find the same.
+TEST(TiffTools, ReadAFullTableOfTwelveBitCodesAlike) {
+  const std::string path = TempPath("full.tif");
+  for (const bool older_kind : {false, true}) {
+    const LzwStrip strip = FullTwelveBitTable(older_kind);
+    const int width = static_cast<int>(strip.row.size());
+    const Tags tags = {{kWidth, {width}}, {kLength, {1}}, {kCompression, {kLzw}}};
+    WriteWholeFile(path, Tiff(tags, {LzwCodes(strip.codes, older_kind, 12)}));
+    const Picture row =
+        Draw(width, 1, [&](int x, int) { return RGB(strip.row[x], strip.row[x], strip.row[x]); });
+    EXPECT_TRUE(SamePicture(ReadWithImageMagick(path), row)) << older_kind;
+  }
 }
 
 TEST(TiffTools, FindEveryCommentUnderItsTag) {

@@ -1,78 +1,11 @@
 // TIFF, against files built by hand from TIFF 6.0.
 
-#include <algorithm>
-#include <map>
+#include <numeric>
 
-#include "tests/support/files.h"
+#include "tests/formats/tiff_files.h"
 
 namespace truv::test {
 namespace {
-
-enum Tag {
-  kWidth = 256,
-  kLength,
-  kBits,
-  kCompression,
-  kPhotometric = 262,
-  kFillOrder = 266,
-  kOffsets = 273,
-  kOrientation,
-  kSamples = 277,
-  kRowsPerStrip,
-  kByteCounts,
-  kPlanar = 284,
-  kPageName,
-  kGrayUnit = 290,
-  kPredictor = 317,
-  kColorMap = 320,
-  kTileWidth = 322,
-};
-constexpr int kLzw = 5, kPackBits = 32773;
-
-using Tags = std::map<int, std::vector<int>>;
-
-// One page of SHORT entries: the strips, the arrays, the directory. Unless `tags` say otherwise it is 2 x 2
-// and 8-bit grey; a tag without values is left out.
-Bytes Tiff(Tags tags, const std::vector<Bytes>& strips, bool big_endian = false) {
-  FileBuilder body, directory;
-  Tags defaults = {{kWidth, {2}}, {kLength, {2}}, {kBits, {8}}, {kPhotometric, {1}}};
-  for (const Bytes& strip : strips) {
-    defaults[kOffsets].push_back(static_cast<int>(8 + body.bytes.size()));
-    defaults[kByteCounts].push_back(static_cast<int>(strip.size()));
-    body.Add(strip);
-  }
-  tags.merge(defaults);
-  std::erase_if(tags, [](const auto& entry) { return entry.second.empty(); });
-
-  directory.Numbers({std::ssize(tags)}, 2, big_endian);
-  for (auto [tag, values] : tags) {
-    directory.Numbers({tag, 3}, 2, big_endian).Numbers({std::ssize(values)}, 4, big_endian);
-    if (values.size() > 2) directory.Numbers({8 + std::ssize(body.bytes)}, 4, big_endian);
-    if (values.size() == 1) values.push_back(0);
-    for (const int value : values) (values.size() > 2 ? body : directory).Numbers({value}, 2, big_endian);
-  }
-  FileBuilder file;
-  file.Text(big_endian ? "MM" : "II")
-      .Numbers({42}, 2, big_endian)
-      .Numbers({8 + std::ssize(body.bytes)}, 4, big_endian);
-  return file.Add(body.bytes).Add(directory.bytes).Zeros(4).bytes;
-}
-
-// Packs codes at the width that a decoder has reached when it reads each.
-Bytes LzwCodes(const std::vector<int>& codes, bool older_kind = false) {
-  Bytes bytes;
-  int used = 0, width = 9, next = 257;
-  for (const int code : codes) {
-    for (int i = 0; i < width; ++i, ++used) {
-      if (used % 8 == 0) bytes.push_back(0);
-      bytes.back() |=
-          older_kind ? (code >> i & 1) << used % 8 : (code >> (width - 1 - i) & 1) << (7 - used % 8);
-    }
-    next = code == 256 ? 257 : next + 1;
-    width = code == 256 ? 9 : std::min(width + (next == (1 << width) - !older_kind), 13);
-  }
-  return bytes;
-}
 
 int Stream(const Bytes& file, RowLog& log) {
   Bitmap bitmap;
@@ -175,6 +108,25 @@ TEST(Tiff, DecodesThirteenBitCodesInBothBitOrders) {
     const Tags tags = {{kWidth, {static_cast<int>(row.size())}}, {kLength, {1}}, {kCompression, {kLzw}}};
     EXPECT_EQ(Stream(Tiff(tags, {LzwCodes(codes, older_kind)}), log), SUCCESS);
     EXPECT_EQ(log.rows, std::vector<Bytes>{row});
+  }
+}
+
+// Other writers go on with 12-bit codes once the table is full, adding no strings until the next clear code.
+TEST(Tiff, KeepsAFullTableOfTwelveBitCodesUntilTheNextClear) {
+  for (const bool older_kind : {false, true}) {
+    // The decoder reads 8 KB of a strip at a time. With this lead the table fills up in the last bits of
+    // them.
+    const LzwStrip alone = FullTwelveBitTable(older_kind);
+    const std::vector<int> widths = LzwWidths(alone.codes, older_kind, 12);
+    const int before = std::reduce(widths.begin(), widths.begin() + alone.full_at);
+    for (const int lead : {0, (8192 * 8 - 2 - before) / 9}) {
+      const LzwStrip strip = FullTwelveBitTable(older_kind, lead);
+      const Tags tags = {
+          {kWidth, {static_cast<int>(strip.row.size())}}, {kLength, {1}}, {kCompression, {kLzw}}};
+      RowLog log;
+      EXPECT_EQ(Stream(Tiff(tags, {LzwCodes(strip.codes, older_kind, 12)}), log), SUCCESS);
+      EXPECT_TRUE(log.rows == std::vector<Bytes>{strip.row}) << older_kind << " " << lead;
+    }
   }
 }
 
