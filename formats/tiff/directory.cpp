@@ -76,7 +76,7 @@ void TakeEntry(ByteReader& in, const TiffHeader& header, const TiffEntry& entry,
     case kTagImageLength:         info.height = value(); break;
     case kTagCompression:         info.compression = value(); break;
     case kTagPhotometric:         info.photometric = value(); break;
-    case kTagFillOrder:           info.low_bit_first = value() == 2; break;
+    case kTagFillOrder:           info.fill_order = value(); break;
     case kTagStripOffsets:        info.strip_offsets = entry; break;
     case kTagOrientation:         info.view = starts_at_bottom(value()) ? VIEW_BOTTOM_UP : VIEW_TOP_DOWN; break;
     case kTagSamplesPerPixel:     info.samples = std::max(value(), 1); break;

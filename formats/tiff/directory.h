@@ -106,8 +106,8 @@ struct TiffInfo {
   Resolution resolution = {};
   bool planar = false;
   bool tiled = false;
-  bool differenced = false;    // by the horizontal predictor
-  bool low_bit_first = false;  // the fill order
+  bool differenced = false;  // by the horizontal predictor
+  int fill_order = 1;
 
   // With a count of 0 where they are missing.
   TiffEntry strip_offsets = {};

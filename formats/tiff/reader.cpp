@@ -47,6 +47,11 @@ bool HasKnownLayout(const TiffInfo& info) {
                           info.strip_offsets.count >= static_cast<uint32_t>(info.samples));
 }
 
+// FillOrder 2 puts the first pixel into the low bit of each byte; fax strips are read so for any value but 1.
+bool IsLowBitFirst(const TiffInfo& info) {
+  return info.fill_order == 2 || (IsFaxCompression(info.compression) && info.fill_order != 1);
+}
+
 int ReadStripTables(ByteReader& in, Page& page) {
   const uint32_t count = page.strip_offsets.count;
   if (count > in.size / 2) return ERR_UNKNOWN_FORMAT;
@@ -130,7 +135,7 @@ int OpenStrips(StripReader& reader, const ByteReader& in, const Page& page, int 
   reader.rows_per_strip = reader.single || by_size ? 0 : std::min(page.rows_per_strip, page.height);
   // More than any coding needs, fill included. It keeps strips that share their bytes from costing much time.
   reader.longest_row = 8 * PackedRowBytes(page.width, page.bpp) + 1024;
-  reader.in.bits_reversed = page.low_bit_first;
+  reader.in.bits_reversed = IsLowBitFirst(page);
   return OpenSection(reader.in, in, 0, in.size);
 }
 

@@ -80,6 +80,16 @@ TEST(Tiff, DecodesEveryKindOfStripInBothByteOrders) {
        {{kWidth, {5}}, {kLength, {5}}, {kCompression, {2}}, {kPhotometric, {0}}, {kRowsPerStrip, {2}}},
        {{0x78, 0x8C}, {0x78, 0, 0, 0}, {0x8C}},
        {{0x38}, {0x18}, {0}, {0}, {0x18}}},
+      // Fax strips are read from the low bit for any FillOrder but 1. The codes are those of the first row
+      // above, after an EOL for T.4.
+      {"Modified Huffman from the low bit",
+       {{kWidth, {5}}, {kLength, {1}}, {kCompression, {2}}, {kFillOrder, {0}}},
+       {{0x1E}},
+       {{0x38}}},
+      {"T.4 from the low bit",
+       {{kWidth, {5}}, {kLength, {1}}, {kCompression, {3}}, {kFillOrder, {3}}},
+       {{0x00, 0xE8, 0x01}},
+       {{0x38}}},
       {"Modified Huffman cut off",
        {{kWidth, {5}}, {kLength, {4}}, {kCompression, {2}}, {kRowsPerStrip, {1}}},
        {{0x78}, {0x8C}},
