@@ -106,7 +106,7 @@ void ReadDepth(ByteReader& in, const TiffHeader& header, const TiffEntry& bits, 
   info.samples = std::max(info.samples, ClampToInt(bits.count));
   for (uint32_t i = 0; i < bits.count && in.status == SUCCESS; ++i) {
     const int stated = ClampToInt(ReadTiffValue(in, header, bits, i)), sample = stated ? stated : 8;
-    info.sample_bits = std::max(info.sample_bits, sample);
+    info.sample_bits = i == 0 || sample == info.sample_bits ? sample : 0;
     info.bpp = ClampToInt(int64_t{info.bpp} + sample);
   }
   if (info.bpp == 15) info.bpp = 16;

@@ -96,7 +96,7 @@ struct TiffInfo {
   int height = 350;
   int bpp = 1;
   int samples = 1;      // per pixel
-  int sample_bits = 1;  // of the widest
+  int sample_bits = 1;  // of each sample, or 0 where they differ
   int compression = kTiffUncompressed;
   int photometric = kWhiteIsZero;
   int view = VIEW_TOP_DOWN;

@@ -35,10 +35,11 @@ bool HasKnownPixels(const TiffInfo& info) {
   if (info.photometric > kTiffPalette && !cmyk) return false;
   if (IsIndexedDepth(info.bpp)) return info.samples == 1;
   if (info.bpp == 12) return info.samples == 1 && info.compression == kTiffUncompressed;
-  if (info.bpp == 16) return rgb && info.samples != 2 && (info.samples == 1 || info.sample_bits < 8);
+  // 5-5-5 colour is stated as three samples of 5 bits, or as one of 16, which is how this library writes it.
+  if (info.bpp == 16) return rgb && (info.samples == 1 || (info.samples == 3 && info.sample_bits == 5));
   if (info.bpp != 24 && info.bpp != 32) return false;
   if (info.samples == 1) return rgb;
-  return info.sample_bits == 8 && (!cmyk || info.bpp == 32);
+  return info.sample_bits == 8 && info.bpp == 8 * info.samples && (!cmyk || info.bpp == 32);
 }
 
 bool HasKnownLayout(const TiffInfo& info) {
@@ -65,11 +66,14 @@ int ReadStripTables(ByteReader& in, Page& page) {
   return in.status == SUCCESS && page.strips[0].offset != 0 ? SUCCESS : ERR_UNKNOWN_FORMAT;
 }
 
-// Only the size of a strip tells 12-bit samples of two bytes each, which are read, from packed ones.
+// Only the size of a strip tells pixels of two bytes each, which are read, from packed ones: 12-bit grey, or
+// 5-5-5 colour in 15 bits.
 bool HasPackedSamples(const Page& page) {
   const bool banded = page.strips.size() > 1 && page.rows_per_strip > 0;
   const int64_t pixels = int64_t{page.width} * (banded ? page.rows_per_strip : page.height);
-  return page.bpp == 12 && page.strips[0].size != 0 && page.strips[0].size < 2 * pixels;
+  const bool two_bytes = page.bpp == 12 || (page.bpp == 16 && page.samples == 3);
+  return two_bytes && page.compression == kTiffUncompressed && page.strips[0].size != 0 &&
+         page.strips[0].size < 2 * pixels;
 }
 
 int ReadColorMap(ByteReader& in, const Page& page, ImageDescription& image) {

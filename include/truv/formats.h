@@ -164,11 +164,11 @@ TR_API int WINAPI TR_SaveTGABitmap(const char* name, BitmapHandle* bitmap, int b
 
 // ---- TIFF ----
 // Reads the page that FileOptions.PageNumber names, in either byte order and fill order: 1, 4 and 8 bits,
-// grey or with a colour map; 16 bits as 5-5-5 colour; RGB, with or without a fourth byte; CMYK, which arrives
-// as 32-bit RGB; and uncompressed 12-bit grey of two bytes a pixel, which arrives at 8 bits. The strips may
-// be uncompressed, PackBits, LZW, Modified Huffman, T.4 or T.6; any other coding, JPEG included, is
-// ERR_UNSUPPORTED_COMPRESSION. Tiles, compressed planes, other depths and other colour spaces are
-// ERR_UNKNOWN_FORMAT. TR_LoadTIFBitmap gives ORDER_BGR.
+// grey or with a colour map; 5-5-5 colour of two bytes a pixel, stated as three samples of 5 bits or as one
+// of 16; RGB, with or without a fourth byte; CMYK, which arrives as 32-bit RGB; and uncompressed 12-bit grey
+// of two bytes a pixel, which arrives at 8 bits. The strips may be uncompressed, PackBits, LZW, Modified
+// Huffman, T.4 or T.6; any other coding, JPEG included, is ERR_UNSUPPORTED_COMPRESSION. Tiles, compressed
+// planes, other depths and other colour spaces are ERR_UNKNOWN_FORMAT. TR_LoadTIFBitmap gives ORDER_BGR.
 TR_API int WINAPI TR_LoadTIFFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadTIFBitmap(const char* name, BitmapHandle* bitmap);

@@ -200,6 +200,13 @@ TEST(Tiff, RefusesWhatItCannotDecode) {
       {{kBits, {16}}},
       {{kBits, {32}}},
       {{kBits, {8, 8}}, {kPhotometric, {2}}},
+      // Colour of 16 bits is 5-5-5 alone, in two bytes a pixel, not packed (8 pixels in 15 bytes). 24 bits
+      // are three bytes.
+      {{kBits, {4, 4, 4, 4}}, {kPhotometric, {2}}},
+      {{kBits, {5, 6, 5}}, {kPhotometric, {2}}},
+      {{kBits, {3, 6, 6}}, {kPhotometric, {2}}},
+      {{kBits, {5, 5, 5}}, {kPhotometric, {2}}, {kWidth, {8}}, {kLength, {1}}, {kByteCounts, {15}}},
+      {{kBits, {8, 8, 4, 4}}, {kPhotometric, {2}}},
       {{kBits, {16, 16}}},
       {{kBits, {16, 16, 16}}, {kPhotometric, {2}}},
       {{kSamples, {3}}, {kPhotometric, {5}}},
