@@ -2,9 +2,13 @@
 
 #include <bit>
 
+#include "codec/jpeg/encode_kernels.h"
 #include "kernel/pixel.h"
 
 namespace truv::jpeg {
+
+bool g_vector_kernels = true;
+
 namespace {
 
 // ---- From pixels to samples ----
@@ -15,24 +19,19 @@ constexpr int kCrShift = 16;
 constexpr int kYShift = 32;
 constexpr int kChromaOffset = 0x8000;
 
-// In 1/10000.
-struct Weights {
-  int y, cb, cr;
-};
-constexpr Weights kRed = {2990, -1690, 5000}, kGreen = {5870, -3316, -4186}, kBlue = {1140, 5000, -813};
+int PixelsPerChroma(const Frame& frame) { return frame.sampling.across * frame.sampling.down; }
 
 void MakeShares(Encoder& encoder, int order) {
-  const int pixels_per_chroma = encoder.frame->sampling.across * encoder.frame->sampling.down;
-  const Weights channels[] = {order == ORDER_BGR ? kBlue : kRed, kGreen, order == ORDER_BGR ? kRed : kBlue};
+  const int pixels_per_chroma = PixelsPerChroma(*encoder.frame);
+  const ColorWeights channels[] = {order == ORDER_BGR ? kBlueWeights : kRedWeights, kGreenWeights,
+                                   order == ORDER_BGR ? kRedWeights : kBlueWeights};
   for (int channel = 0; channel < 3; ++channel) {
     const int offset = channel == 0 ? kChromaOffset / pixels_per_chroma : 0;
     for (int value = 0; value < 256; ++value) {
-      const auto share = [&](int weight, int pixels) -> int64_t {
-        return weight * (value - 128) * (128 / pixels) / 10000;
-      };
       const auto [y, cb, cr] = channels[channel];
-      encoder.shares[channel][value] = (share(y, 1) << kYShift) + (share(cb, pixels_per_chroma) + offset) +
-                                       ((share(cr, pixels_per_chroma) + offset) << kCrShift);
+      encoder.shares[channel][value] = (int64_t{Share(y, value, 1)} << kYShift) +
+                                       (Share(cb, value, pixels_per_chroma) + offset) +
+                                       (int64_t{Share(cr, value, pixels_per_chroma) + offset} << kCrShift);
     }
   }
 }
@@ -72,6 +71,42 @@ void SampleColor(Encoder& encoder, const uint8_t* pixels, int first, int count, 
     cb[i] = static_cast<int16_t>((begins_chroma ? -kChromaOffset : cb[i]) + chroma);
     cr[i] = static_cast<int16_t>((begins_chroma ? -kChromaOffset : cr[i]) + (chroma >> kCrShift));
   }
+}
+
+#if defined(__SSE2__)
+// The vector kernel takes what it can, the plain code the rest.
+template <int Bpp, int Order, int PixelsPerChroma>
+void SampleColorFast(Encoder& encoder, const uint8_t* pixels, int first, int count, int line) {
+  constexpr int kAcross = PixelsPerChroma == 1 ? 1 : 2, kDown = PixelsPerChroma / kAcross;
+  const int done = SampleColorSse2<Bpp, Order, PixelsPerChroma>(
+      pixels, count, Line(encoder.band[0], line) + first,
+      Line(encoder.band[1], line / kDown) + first / kAcross,
+      Line(encoder.band[2], line / kDown) + first / kAcross, line % kDown == 0);
+  SampleColor<Bpp, kAcross>(encoder, pixels + done * (Bpp / 8), first + done, count - done, line);
+}
+#endif
+
+using Sampler = void (*)(Encoder&, const uint8_t* pixels, int first, int count, int line);
+
+Sampler ChooseSampler(const Frame& frame, int bpp, int order, bool vector) {
+  if (frame.gray) return SampleGray;
+#if defined(__SSE2__)
+  if (vector && bpp != 16) {
+    return WithDirectFormat(bpp, order, [&]<int Bpp, int Order>() -> Sampler {
+      if constexpr (Bpp == 16) {
+        return nullptr;
+      } else {
+        const int pixels = PixelsPerChroma(frame);
+        return pixels == 1   ? SampleColorFast<Bpp, Order, 1>
+               : pixels == 2 ? SampleColorFast<Bpp, Order, 2>
+                             : SampleColorFast<Bpp, Order, 4>;
+      }
+    });
+  }
+#endif
+  return WithDirectDepth(bpp, [&]<int Bpp>() -> Sampler {
+    return frame.sampling.across == 2 ? SampleColor<Bpp, 2> : SampleColor<Bpp, 1>;
+  });
 }
 
 // The last pixel is repeated to the end of its MCU.
@@ -135,7 +170,7 @@ constexpr auto kSequenceBits = [] {
 
 // A bit for each AC coefficient that is not zero, in zig-zag order: this spares the coder a look at the
 // many that are.
-inline std::array<uint32_t, 2> FindCoefficients(const Block& block) {
+inline CoefficientBits FindCoefficients(const Block& block) {
   uint16_t a = 0, b = 0, c = 0, d = 0;
   for (int i = 0; i < kBlockSize; ++i) {
     const uint16_t present = block[i] ? 0xFFFF : 0;
@@ -147,12 +182,18 @@ inline std::array<uint32_t, 2> FindCoefficients(const Block& block) {
   return {a | uint32_t{b} << 16, c | uint32_t{d} << 16};
 }
 
+template <bool Vector>
 void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& block) {
   BitWriter writer = output;  // in registers
   PutCoefficient(writer, component.dc.data(), block[0] - std::exchange(component.last_dc, block[0]));
 
   int first = 0, last = 0;
-  for (uint32_t present : FindCoefficients(block)) {
+#if defined(__SSE2__)
+  const auto [low, high] = Vector ? FindCoefficientsSse2(block) : FindCoefficients(block);
+#else
+  const auto [low, high] = FindCoefficients(block);
+#endif
+  for (uint32_t present : {low, high}) {
     for (; present; present &= present - 1) {
       const int k = first + std::countr_zero(present);
       int run = k - std::exchange(last, k) - 1;
@@ -171,14 +212,19 @@ int HandOverBytes(Encoder& encoder) {
   return encoder.sink.write(encoder.sink.context, {encoder.bytes.data(), end});
 }
 
+template <bool Vector>
 int EncodeMcuRow(Encoder& encoder) {
   const Frame& frame = *encoder.frame;
   for (int mcu = 0, count = McusAcross(frame); mcu < count; ++mcu) {
     if (encoder.bytes.end() - encoder.writer.next < kMaxCodedMcuBytes) TRY(HandOverBytes(encoder));
     ForEachBlock(encoder.band, frame, mcu, 0, [&](int i, const int16_t* samples, size_t stride) {
       Block block;
+#if defined(__SSE2__)
+      (Vector ? ForwardDct8x8Sse2 : ForwardDct8x8)(samples, stride, encoder.components[i].reciprocals, block);
+#else
       ForwardDct8x8(samples, stride, encoder.components[i].reciprocals, block);
-      EncodeBlock(encoder.writer, encoder.components[i], block);
+#endif
+      EncodeBlock<Vector>(encoder.writer, encoder.components[i], block);
     });
   }
   // The scan's last byte is filled up with zeros.
@@ -200,9 +246,9 @@ int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanS
   encoder.sink = sink;
   encoder.bytes_per_pixel = bpp / 8;
   encoder.writer.next = encoder.bytes.data();
-  encoder.sample = frame.gray ? SampleGray : WithDirectDepth(bpp, [&]<int Bpp>() {
-    return frame.sampling.across == 2 ? SampleColor<Bpp, 2> : SampleColor<Bpp, 1>;
-  });
+  const bool vector = kHasVectorKernels && g_vector_kernels;
+  encoder.sample = ChooseSampler(frame, bpp, order, vector);
+  encoder.encode_mcu_row = vector ? EncodeMcuRow<true> : EncodeMcuRow<false>;
   MakeShares(encoder, order);
   for (int i = 0; i < ComponentCount(frame); ++i) {
     encoder.components[i].reciprocals = MakeReciprocals(frame.components[i].quant);
@@ -217,7 +263,7 @@ int EncodeRow(Encoder& encoder, const uint8_t* pixels) {
   // The last row is repeated to the end of its MCU.
   const int end = encoder.rows_taken == encoder.frame->height ? mcu_height : first + 1;
   for (int line = first; line < end; ++line) SampleRow(encoder, pixels, line);
-  return end == mcu_height ? EncodeMcuRow(encoder) : SUCCESS;
+  return end == mcu_height ? encoder.encode_mcu_row(encoder) : SUCCESS;
 }
 
 }  // namespace truv::jpeg

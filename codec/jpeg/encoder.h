@@ -43,11 +43,16 @@ struct Encoder {
   std::array<std::array<int64_t, 256>, 3> shares;
   void (*sample)(Encoder&, const uint8_t* pixels, int first, int count, int line) = nullptr;
   Band band;
+  int (*encode_mcu_row)(Encoder&) = nullptr;
 
   std::array<ComponentEncoder, 3> components;
   BitWriter writer;
   std::array<uint8_t, 16384> bytes;
 };
+
+// Whether StartEncoder takes the vector kernels, where the build has them. The plain code is their reference:
+// both give the same bytes.
+extern bool g_vector_kernels;
 
 // The frame, sampled 1x1, 2x1 or 2x2 and without restarts, must outlive the encoder. Its rows have 8 bits
 // if it is grey, else 16, 24 or 32 in the given ORDER_.
