@@ -31,6 +31,19 @@ struct CoefficientBits {
   uint32_t first, second;
 };
 
+// A block of samples on its way to becoming coefficients.
+struct BlockToTransform {
+  const int16_t* samples;
+  size_t stride;
+  const Block* reciprocals;
+  Block* coefficients;
+};
+
+// Samples the first `count` / N x N pixels of a row, N being 16 for SSE2 and 32 for AVX2, and returns the
+// number of pixels done. A row that does not begin a row of chroma samples adds to them.
+using ColorSampler = int (*)(const uint8_t* pixels, int count, int16_t* luma, int16_t* cb, int16_t* cr,
+                             bool begins_chroma);
+
 #if defined(__SSE2__)
 inline constexpr bool kHasVectorKernels = true;
 
@@ -38,14 +51,27 @@ void ForwardDct8x8Sse2(const int16_t* samples, size_t stride, const Block& recip
 
 CoefficientBits FindCoefficientsSse2(const Block& block);
 
-// Samples the first `count` / 16 x 16 pixels of a row of 24- or 32-bit pixels in the colour order ORDER_,
-// of which `PixelsPerChroma` (1, 2 or 4, the last over two rows) make one chroma sample. A row that does not
-// begin a chroma row adds to its samples. Returns the number of pixels done.
-template <int Bpp, int Order, int PixelsPerChroma>
-int SampleColorSse2(const uint8_t* pixels, int count, int16_t* luma, int16_t* cb, int16_t* cr,
-                    bool begins_chroma);
+// For pixels of 24 or 32 bits in an ORDER_, of which `pixels` (1, 2 or 4, the last over two rows) make one
+// chroma sample. Null for other pixels.
+ColorSampler ColorSamplerSse2(int bpp, int order, int pixels);
 #else
 inline constexpr bool kHasVectorKernels = false;
+#endif
+
+// GCC keeps the stack of a 64-bit Windows program aligned to 16 bytes only, which AVX registers that it
+// spills there outgrow.
+#if defined(__x86_64__) && !defined(_WIN32)
+#define TRUV_JPEG_AVX2 1
+
+// Whether the processor and the system run AVX2.
+bool HasAvx2();
+
+ColorSampler ColorSamplerAvx2(int bpp, int order, int pixels);
+
+// Two blocks at once.
+void ForwardDct8x8PairAvx2(const BlockToTransform& first, const BlockToTransform& second);
+#else
+#define TRUV_JPEG_AVX2 0
 #endif
 
 }  // namespace truv::jpeg

@@ -7,7 +7,7 @@
 
 namespace truv::jpeg {
 
-bool g_vector_kernels = true;
+Kernels g_widest_kernels = Kernels::kAvx2;
 
 namespace {
 
@@ -73,40 +73,34 @@ void SampleColor(Encoder& encoder, const uint8_t* pixels, int first, int count, 
   }
 }
 
-#if defined(__SSE2__)
-// The vector kernel takes what it can, the plain code the rest.
-template <int Bpp, int Order, int PixelsPerChroma>
-void SampleColorFast(Encoder& encoder, const uint8_t* pixels, int first, int count, int line) {
-  constexpr int kAcross = PixelsPerChroma == 1 ? 1 : 2, kDown = PixelsPerChroma / kAcross;
-  const int done = SampleColorSse2<Bpp, Order, PixelsPerChroma>(
-      pixels, count, Line(encoder.band[0], line) + first,
-      Line(encoder.band[1], line / kDown) + first / kAcross,
-      Line(encoder.band[2], line / kDown) + first / kAcross, line % kDown == 0);
-  SampleColor<Bpp, kAcross>(encoder, pixels + done * (Bpp / 8), first + done, count - done, line);
-}
-#endif
-
-using Sampler = void (*)(Encoder&, const uint8_t* pixels, int first, int count, int line);
-
-Sampler ChooseSampler(const Frame& frame, int bpp, int order, bool vector) {
-  if (frame.gray) return SampleGray;
-#if defined(__SSE2__)
-  if (vector && bpp != 16) {
-    return WithDirectFormat(bpp, order, [&]<int Bpp, int Order>() -> Sampler {
-      if constexpr (Bpp == 16) {
-        return nullptr;
-      } else {
-        const int pixels = PixelsPerChroma(frame);
-        return pixels == 1   ? SampleColorFast<Bpp, Order, 1>
-               : pixels == 2 ? SampleColorFast<Bpp, Order, 2>
-                             : SampleColorFast<Bpp, Order, 4>;
-      }
-    });
+// The widest kernel takes what it can, the others the rest.
+void SampleWithKernels(Encoder& encoder, const uint8_t* pixels, int first, int count, int line) {
+  const int across = encoder.frame->sampling.across, down = encoder.frame->sampling.down;
+  for (const ColorSampler kernel : encoder.vector_samplers) {
+    if (!kernel) continue;
+    const int done = kernel(pixels, count, Line(encoder.band[0], line) + first,
+                            Line(encoder.band[1], line / down) + first / across,
+                            Line(encoder.band[2], line / down) + first / across, line % down == 0);
+    pixels += done * encoder.bytes_per_pixel, first += done, count -= done;
   }
-#endif
-  return WithDirectDepth(bpp, [&]<int Bpp>() -> Sampler {
+  encoder.plain_sample(encoder, pixels, first, count, line);
+}
+
+void ChooseSamplers(Encoder& encoder, int bpp, int order, Kernels kernels) {
+  const Frame& frame = *encoder.frame;
+  encoder.sample = encoder.plain_sample = frame.gray ? SampleGray : WithDirectDepth(bpp, [&]<int Bpp>() {
     return frame.sampling.across == 2 ? SampleColor<Bpp, 2> : SampleColor<Bpp, 1>;
   });
+  if (frame.gray) return;
+#if TRUV_JPEG_AVX2
+  if (kernels == Kernels::kAvx2)
+    encoder.vector_samplers[0] = ColorSamplerAvx2(bpp, order, PixelsPerChroma(frame));
+#endif
+#if defined(__SSE2__)
+  if (kernels != Kernels::kPlain)
+    encoder.vector_samplers[1] = ColorSamplerSse2(bpp, order, PixelsPerChroma(frame));
+#endif
+  if (encoder.vector_samplers[1]) encoder.sample = SampleWithKernels;
 }
 
 // The last pixel is repeated to the end of its MCU.
@@ -212,20 +206,44 @@ int HandOverBytes(Encoder& encoder) {
   return encoder.sink.write(encoder.sink.context, {encoder.bytes.data(), end});
 }
 
-template <bool Vector>
+template <Kernels K>
+void Transform(std::span<const BlockToTransform> blocks) {
+  size_t done = 0;
+#if TRUV_JPEG_AVX2
+  if constexpr (K == Kernels::kAvx2) {
+    for (; done + 2 <= blocks.size(); done += 2) ForwardDct8x8PairAvx2(blocks[done], blocks[done + 1]);
+  }
+#endif
+  for (const auto& [samples, stride, reciprocals, coefficients] : blocks.subspan(done)) {
+#if defined(__SSE2__)
+    if constexpr (K != Kernels::kPlain) {
+      ForwardDct8x8Sse2(samples, stride, *reciprocals, *coefficients);
+      continue;
+    }
+#endif
+    ForwardDct8x8(samples, stride, *reciprocals, *coefficients);
+  }
+}
+
+template <Kernels K>
 int EncodeMcuRow(Encoder& encoder) {
   const Frame& frame = *encoder.frame;
   for (int mcu = 0, count = McusAcross(frame); mcu < count; ++mcu) {
     if (encoder.bytes.end() - encoder.writer.next < kMaxCodedMcuBytes) TRY(HandOverBytes(encoder));
+    // The whole MCU is transformed first, so that a wide kernel can take its blocks in pairs.
+    std::array<BlockToTransform, kMaxMcuBlocks> blocks;
+    std::array<int, kMaxMcuBlocks> components;
+    std::array<Block, kMaxMcuBlocks> coefficients;
+    int blocks_in_mcu = 0;
     ForEachBlock(encoder.band, frame, mcu, 0, [&](int i, const int16_t* samples, size_t stride) {
-      Block block;
-#if defined(__SSE2__)
-      (Vector ? ForwardDct8x8Sse2 : ForwardDct8x8)(samples, stride, encoder.components[i].reciprocals, block);
-#else
-      ForwardDct8x8(samples, stride, encoder.components[i].reciprocals, block);
-#endif
-      EncodeBlock<Vector>(encoder.writer, encoder.components[i], block);
+      blocks[blocks_in_mcu] = {samples, stride, &encoder.components[i].reciprocals,
+                               &coefficients[blocks_in_mcu]};
+      components[blocks_in_mcu++] = i;
     });
+    Transform<K>(std::span(blocks).first(blocks_in_mcu));
+    for (int j = 0; j < blocks_in_mcu; ++j) {
+      EncodeBlock<K != Kernels::kPlain>(encoder.writer, encoder.components[components[j]], coefficients[j]);
+    }
   }
   // The scan's last byte is filled up with zeros.
   if (encoder.rows_taken == frame.height) PutBits(encoder.writer, 0, -encoder.writer.count & 7);
@@ -246,9 +264,22 @@ int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanS
   encoder.sink = sink;
   encoder.bytes_per_pixel = bpp / 8;
   encoder.writer.next = encoder.bytes.data();
-  const bool vector = kHasVectorKernels && g_vector_kernels;
-  encoder.sample = ChooseSampler(frame, bpp, order, vector);
-  encoder.encode_mcu_row = vector ? EncodeMcuRow<true> : EncodeMcuRow<false>;
+  const auto use = [&]<Kernels K>() {
+    ChooseSamplers(encoder, bpp, order, K);
+    encoder.encode_mcu_row = EncodeMcuRow<K>;
+  };
+#if TRUV_JPEG_AVX2
+  const bool wide = HasAvx2();
+#else
+  constexpr bool wide = false;
+#endif
+  if (!kHasVectorKernels || g_widest_kernels == Kernels::kPlain) {
+    use.operator()<Kernels::kPlain>();
+  } else if (wide && g_widest_kernels == Kernels::kAvx2) {
+    use.operator()<Kernels::kAvx2>();
+  } else {
+    use.operator()<Kernels::kSse2>();
+  }
   MakeShares(encoder, order);
   for (int i = 0; i < ComponentCount(frame); ++i) {
     encoder.components[i].reciprocals = MakeReciprocals(frame.components[i].quant);

@@ -4,6 +4,7 @@
 
 #include "codec/jpeg/band.h"
 #include "codec/jpeg/dct.h"
+#include "codec/jpeg/encode_kernels.h"
 
 namespace truv::jpeg {
 
@@ -41,7 +42,10 @@ struct Encoder {
 
   // What each value of a pixel's three channels adds to its Y, Cb and Cr, which share one number.
   std::array<std::array<int64_t, 256>, 3> shares;
-  void (*sample)(Encoder&, const uint8_t* pixels, int first, int count, int line) = nullptr;
+  using Sampler = void (*)(Encoder&, const uint8_t* pixels, int first, int count, int line);
+  Sampler sample = nullptr;
+  Sampler plain_sample = nullptr;                    // for what the vector kernels leave
+  std::array<ColorSampler, 2> vector_samplers = {};  // the widest first
   Band band;
   int (*encode_mcu_row)(Encoder&) = nullptr;
 
@@ -50,9 +54,12 @@ struct Encoder {
   std::array<uint8_t, 16384> bytes;
 };
 
-// Whether StartEncoder takes the vector kernels, where the build has them. The plain code is their reference:
-// both give the same bytes.
-extern bool g_vector_kernels;
+// The plain code, or vector kernels of one instruction set with those below it for what is left over. The
+// plain code is their reference: all give the same bytes.
+enum class Kernels { kPlain, kSse2, kAvx2 };
+
+// The widest kernels that StartEncoder takes, where the build and the processor have them.
+extern Kernels g_widest_kernels;
 
 // The frame, sampled 1x1, 2x1 or 2x2 and without restarts, must outlive the encoder. Its rows have 8 bits
 // if it is grey, else 16, 24 or 32 in the given ORDER_.

@@ -150,9 +150,12 @@ TEST(JpegTools, ImageMagickShowsABottomUpTiffWithAnEmptyLastStripUpright) {
 // table entry, and the sizes every edge of an MCU.
 TEST(JpegEncoderKernels, WriteTheBytesOfThePlainCode) {
   const auto both_ways = [](const std::function<Bytes()>& compress) {
-    const Bytes fast = compress();
-    const ScopedValue plain(jpeg::g_vector_kernels, false);
-    return std::pair(fast, compress());
+    std::vector<Bytes> made;
+    for (const jpeg::Kernels kernels : {jpeg::Kernels::kPlain, jpeg::Kernels::kSse2, jpeg::Kernels::kAvx2}) {
+      const ScopedValue widest(jpeg::g_widest_kernels, kernels);
+      made.push_back(compress());
+    }
+    return std::tuple(made[0], made[1], made[2]);
   };
   std::minstd_rand random(7);
   int custom[64];
@@ -183,9 +186,11 @@ TEST(JpegEncoderKernels, WriteTheBytesOfThePlainCode) {
             Bitmap colors = RandomBitmap(width, height, layout.bpp == 8 ? Layout{24} : layout, seed);
             return layout.bpp == 8 ? GrayBitmap(PictureOf(colors)) : std::move(colors);
           };
-          const auto [fast, plain] = both_ways([&] { return Compress(picture(), type, quality).bytes; });
-          ASSERT_EQ(fast, plain) << layout << ", " << width << " x " << height << ", type " << type
-                                 << ", quality " << quality << (with_custom_table ? ", custom table" : "");
+          const auto [plain, sse2, avx2] =
+              both_ways([&] { return Compress(picture(), type, quality).bytes; });
+          ASSERT_TRUE(sse2 == plain && avx2 == plain)
+              << layout << ", " << width << " x " << height << ", type " << type << ", quality " << quality
+              << (with_custom_table ? ", custom table" : "");
           ++seed;
         }
       }
@@ -197,18 +202,18 @@ TEST(JpegEncoderKernels, WriteTheBytesOfThePlainCode) {
   Bitmap photograph = MakeBitmap(Photograph(203, 97), {24, VIEW_BOTTOM_UP, ORDER_RGB});
   const std::string path = TempPath("kernels.cmp");
   for (const int type : {CMP_OWN, CMP_JFIF_2X2}) {
-    const auto [fast, plain] = both_ways([&] {
+    const auto [plain, sse2, avx2] = both_ways([&] {
       EXPECT_EQ(TR_CompressBitmapWithStamp(&photograph, path.c_str(), type, 50, 40, 20, 24, 0), SUCCESS);
       return ReadWholeFile(path);
     });
-    EXPECT_EQ(fast, plain) << "type " << type;
+    EXPECT_TRUE(sse2 == plain && avx2 == plain) << "type " << type;
   }
   for (const int format : {FMT_JFIF, FMT_JFIF_2X1, FMT_JFIF_2X2, FMT_TIFF_JPEG}) {
-    const auto [fast, plain] = both_ways([&] {
+    const auto [plain, sse2, avx2] = both_ways([&] {
       EXPECT_EQ(TR_SaveBitmap(path.c_str(), &photograph, format, 0, 75), SUCCESS);
       return ReadWholeFile(path);
     });
-    EXPECT_EQ(fast, plain) << "format " << format;
+    EXPECT_TRUE(sse2 == plain && avx2 == plain) << "format " << format;
   }
 }
 
