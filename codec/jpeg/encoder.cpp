@@ -131,19 +131,43 @@ inline void WriteWholeBytes(BitWriter& writer) {
   }
 }
 
-// `length` is below 32.
-inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
-  writer.bits = writer.bits << (length & 31) | bits;
-  writer.count += length;
-  if (writer.count < 32) return;
-
-  const uint32_t word = static_cast<uint32_t>(writer.bits >> (writer.count & 31));
+// Four complete bytes, from the most significant.
+inline void PutWord(BitWriter& writer, uint32_t word) {
   const bool needs_stuffing = word & 0x80808080 & ~(word + 0x01010101);
-  if (needs_stuffing) return WriteWholeBytes(writer);
+  if (needs_stuffing) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      const uint8_t byte = static_cast<uint8_t>(word >> shift);
+      *writer.next++ = byte;
+      if (byte == kMarkerPrefix) *writer.next++ = 0;
+    }
+    return;
+  }
   const uint32_t big_endian = __builtin_bswap32(word);
   std::memcpy(writer.next, &big_endian, sizeof word);
   writer.next += sizeof word;
-  writer.count -= 32;
+}
+
+// `length` is below 32, and `bits` has no more. A 64-bit word takes them whole; a 32-bit one, which spares
+// registers on a 32-bit processor, gives up the bits that complete it.
+inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
+  if constexpr (sizeof(BitWriter::Word) == 8) {
+    writer.bits = writer.bits << (length & 31) | bits;
+    writer.count += length;
+    if (writer.count < 32) return;
+    PutWord(writer, static_cast<uint32_t>(writer.bits >> (writer.count & 31)));
+    writer.count -= 32;
+  } else {
+    const int total = writer.count + length;
+    if (total < 32) {
+      writer.bits = writer.bits << length | bits;
+      writer.count = total;
+      return;
+    }
+    const int left_over = total - 32;  // the pending bits are at least 32 - length, so no shift reaches 32
+    PutWord(writer, writer.bits << (32 - writer.count) | bits >> left_over);
+    writer.bits = bits;
+    writer.count = left_over;
+  }
 }
 
 inline void PutCode(BitWriter& writer, HuffmanCode code) { PutBits(writer, code.bits, code.length); }

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include <type_traits>
+
 #include "codec/jpeg/band.h"
 #include "codec/jpeg/dct.h"
 #include "codec/jpeg/encode_kernels.h"
@@ -28,7 +30,8 @@ struct ComponentEncoder {
 };
 
 struct BitWriter {
-  uint64_t bits = 0;  // the lowest `count` are still to be written
+  using Word = std::conditional_t<sizeof(uintptr_t) == 8, uint64_t, uint32_t>;
+  Word bits = 0;  // the lowest `count` are still to be written
   int count = 0;
   uint8_t* next = nullptr;
 };
