@@ -33,6 +33,9 @@ struct Avx2 {
   static V Sub(V a, V b) { return _mm256_sub_epi16(a, b); }
   static V MulHigh(V a, V b) { return _mm256_mulhi_epi16(a, b); }
   static V MulLow(V a, V b) { return _mm256_mullo_epi16(a, b); }
+  // (a x b + 16384) >> 15, kept to 16 bits.
+  static constexpr bool kHasRoundedProduct = true;
+  static V RoundedProduct(V a, V b) { return _mm256_mulhrs_epi16(a, b); }
   static V MultiplyAdd(V a, V b) { return _mm256_madd_epi16(a, b); }
   static V PackSigned32(V a, V b) { return _mm256_packs_epi32(a, b); }
   template <int Bits>

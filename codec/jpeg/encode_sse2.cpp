@@ -22,6 +22,8 @@ struct Sse2 {
   static V Sub(V a, V b) { return _mm_sub_epi16(a, b); }
   static V MulHigh(V a, V b) { return _mm_mulhi_epi16(a, b); }
   static V MulLow(V a, V b) { return _mm_mullo_epi16(a, b); }
+  static constexpr bool kHasRoundedProduct = false;  // from SSSE3 on
+  static V RoundedProduct(V a, V) { return a; }
   static V MultiplyAdd(V a, V b) { return _mm_madd_epi16(a, b); }
   static V PackSigned32(V a, V b) { return _mm_packs_epi32(a, b); }
   template <int Bits>

@@ -24,6 +24,7 @@ constexpr int kHalf = 16384;
 // (value x factor + Round) >> 15 from the two halves of the product, which wraps as the plain one does.
 template <class Isa, int Round>
 inline typename Isa::V Times(typename Isa::V value, typename Isa::V factor) {
+  if constexpr (Round == kHalf && Isa::kHasRoundedProduct) return Isa::RoundedProduct(value, factor);
   constexpr int kSpare = std::countr_zero(unsigned{Round});
   const auto high = Isa::MulHigh(value, factor), low = Isa::MulLow(value, factor);
   const auto rounded = Isa::Add(Isa::template ShiftRightLogical<kSpare>(low), Isa::Set(1));
