@@ -49,8 +49,6 @@ inline constexpr bool kHasVectorKernels = true;
 
 void ForwardDct8x8Sse2(const int16_t* samples, size_t stride, const Block& reciprocals, Block& coefficients);
 
-CoefficientBits FindCoefficientsSse2(const Block& block);
-
 // For pixels of 24 or 32 bits in an ORDER_, of which `pixels` (1, 2 or 4, the last over two rows) make one
 // chroma sample. Null for other pixels.
 ColorSampler ColorSamplerSse2(int bpp, int order, int pixels);

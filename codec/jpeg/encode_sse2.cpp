@@ -65,23 +65,6 @@ struct Sse2 {
   }
 };
 
-// ---- Coefficients ----
-
-// For each byte of the mask of places in the block, the bits of those places in the zig-zag sequence.
-constexpr auto kSequenceBitsOfPlaces = [] {
-  std::array<uint8_t, kBlockSize> order = {};
-  for (int k = 0; k < kBlockSize; ++k) order[kZigZag[k]] = static_cast<uint8_t>(k);
-  std::array<std::array<uint64_t, 256>, kBlockSize / 8> bits = {};
-  for (int part = 0; part < kBlockSize / 8; ++part) {
-    for (int byte = 0; byte < 256; ++byte) {
-      for (int i = 0; i < 8; ++i) {
-        if (byte >> i & 1) bits[part][byte] |= uint64_t{1} << order[part * 8 + i];
-      }
-    }
-  }
-  return bits;
-}();
-
 }  // namespace
 
 ColorSampler ColorSamplerSse2(int bpp, int order, int pixels) {
@@ -92,19 +75,6 @@ void ForwardDct8x8Sse2(const int16_t* samples, size_t stride, const Block& recip
   ForwardDct<Sse2>([&](int row) { return Sse2::Load(samples + row * stride); },
                    [&](int row) { return Sse2::Load(&reciprocals[row * kBlockSide]); },
                    [&](int row, __m128i line) { Sse2::Store(&coefficients[row * kBlockSide], line); });
-}
-
-CoefficientBits FindCoefficientsSse2(const Block& block) {
-  const __m128i zero = _mm_setzero_si128();
-  uint64_t sequence = 0;
-  for (int part = 0; part < kBlockSize / 16; ++part) {
-    const __m128i first = Sse2::Load(&block[16 * part]), second = Sse2::Load(&block[16 * part + 8]);
-    const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
-    const unsigned present = ~_mm_movemask_epi8(zeros);
-    sequence |= kSequenceBitsOfPlaces[2 * part][present & 0xFF] |
-                kSequenceBitsOfPlaces[2 * part + 1][present >> 8 & 0xFF];
-  }
-  return {static_cast<uint32_t>(sequence) & ~1u, static_cast<uint32_t>(sequence >> 32)};
 }
 
 }  // namespace truv::jpeg

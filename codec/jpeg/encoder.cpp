@@ -2,6 +2,10 @@
 
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codec/jpeg/encode_kernels.h"
 #include "kernel/pixel.h"
 
@@ -172,9 +176,12 @@ inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
 
 inline void PutCode(BitWriter& writer, HuffmanCode code) { PutBits(writer, code.bits, code.length); }
 
-// Writes the code for a value's size, and the value.
+// Writes the code for a value's size, and the value. An AC coefficient that is coded is never 0, which spares
+// a test.
+template <bool NeverZero = false>
 inline void PutCoefficient(BitWriter& writer, const HuffmanCode* codes_by_size, int value) {
-  const int size = std::bit_width(static_cast<unsigned>(std::abs(value)));
+  const unsigned magnitude = std::abs(value);
+  const int size = NeverZero ? 32 - __builtin_clz(magnitude) : std::bit_width(magnitude);
   const HuffmanCode code = codes_by_size[size];
   PutBits(writer, code.bits << size | ((value - (value < 0)) & ((1 << size) - 1)), code.length + size);
 }
@@ -200,6 +207,40 @@ inline CoefficientBits FindCoefficients(const Block& block) {
   return {a | uint32_t{b} << 16, c | uint32_t{d} << 16};
 }
 
+#if defined(__SSE2__)
+// For each byte of the mask of places in the block, the bits of those places in the zig-zag sequence.
+constexpr auto kSequenceBitsOfPlaces = [] {
+  std::array<uint8_t, kBlockSize> order = {};
+  for (int k = 0; k < kBlockSize; ++k) order[kZigZag[k]] = static_cast<uint8_t>(k);
+  std::array<std::array<uint64_t, 256>, kBlockSize / 8> bits = {};
+  for (int part = 0; part < kBlockSize / 8; ++part) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (int i = 0; i < 8; ++i) {
+        if (byte >> i & 1) bits[part][byte] |= uint64_t{1} << order[part * 8 + i];
+      }
+    }
+  }
+  return bits;
+}();
+
+inline __m128i Load(const int16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// The same with SSE2.
+inline CoefficientBits FindCoefficientsSse2(const Block& block) {
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t sequence = 0;
+  for (int part = 0; part < kBlockSize / 16; ++part) {
+    const __m128i first = Load(&block[16 * part]), second = Load(&block[16 * part + 8]);
+    const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
+    const unsigned present = ~_mm_movemask_epi8(zeros);
+    sequence |= kSequenceBitsOfPlaces[2 * part][present & 0xFF] |
+                kSequenceBitsOfPlaces[2 * part + 1][present >> 8 & 0xFF];
+  }
+  return {static_cast<uint32_t>(sequence) & ~1u, static_cast<uint32_t>(sequence >> 32)};
+}
+
+#endif
+
 template <bool Vector>
 void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& block) {
   BitWriter writer = output;  // in registers
@@ -216,7 +257,7 @@ void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& bl
       const int k = first + std::countr_zero(present);
       int run = k - std::exchange(last, k) - 1;
       for (; run > 15; run -= 16) PutCode(writer, component.ac[kSixteenZeros]);
-      PutCoefficient(writer, &component.ac[run << 4], block[kZigZag[k]]);
+      PutCoefficient<true>(writer, &component.ac[run << 4], block[kZigZag[k]]);
     }
     first += 32;
   }
