@@ -185,6 +185,7 @@ struct BestTimes : benchmark::BenchmarkReporter {
 };
 
 void PrintTimes(std::map<std::string, double>& ms) {
+  std::printf("Truv and its peers, built for %s:\n\n", sizeof(void*) == 4 ? "32-bit x86" : "x86-64");
   std::printf("| %-21s | %7s | %-13s | %7s | %5s | %5s | %s |\n", "job", "Truv ms", "peer", "peer ms",
               "ratio", "limit", "time per pixel, 24 over 1.5 megapixels");
   std::printf("|---|---|---|---|---|---|---|\n");

@@ -17,8 +17,9 @@ if(WIN32)
   add_link_options(-static $<$<CONFIG:Release>:-s>)
 endif()
 
-if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND TRUV_SSE2)
-  # A 32-bit caller only promises a stack aligned to 4 bytes.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND TRUV_SSE2)
+  # A 32-bit Windows caller only promises a stack aligned to 4 bytes. The native 32-bit build takes the same flags,
+  # so that it times the DLL's code.
   add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
 endif()
 

@@ -74,26 +74,14 @@ struct BufferedCompression {
 BufferedCompression* g_buffered = nullptr;
 bool g_inside_buffered_call = false;
 
-// The own format asks for whole MCU rows of the source.
-int RowUnit(const CodecHeader& header) {
-  const bool tall =
-      header.half_height || (header.container == Container::kOwn && header.frame.sampling == k2x2);
-  return tall ? 2 * jpeg::kBlockSide : jpeg::kBlockSide;
-}
-
 // A stop value is returned as 16 bits, but must not turn into success by that.
 int ShortResult(int result) {
   const int low_bits = static_cast<int16_t>(result);
   return low_bits == SUCCESS && result != SUCCESS ? ERR_WRITE : low_bits;
 }
 
-}  // namespace
-
-const jpeg::QuantTable* CustomQuantTable() { return g_custom_table ? &*g_custom_table : nullptr; }
-
-Compression::~Compression() { Stop(*this); }
-
-int PlanCompression(Compression& run, const BitmapHandle& rows, int type, int quality) {
+// The caller's choices: type, quality, depth and colour order.
+int ChooseCoding(Compression& run, const BitmapHandle& rows, int type, int quality) {
   if (g_codec_busy) return ERR_CODEC_BUSY;
   CodecHeader& header = run.header;
   jpeg::Frame& frame = header.frame;
@@ -103,18 +91,40 @@ int PlanCompression(Compression& run, const BitmapHandle& rows, int type, int qu
   if (rows.Order != ORDER_RGB && rows.Order != ORDER_BGR) return ERR_INVALID_PARAMETER;
 
   header.source_bpp = rows.BitsPerPixel == 8 && !frame.gray ? 24 : rows.BitsPerPixel;
-  header.top_first = !IsBottomUp(rows);
+  header.top_first = rows.ViewPerspective == VIEW_TOP_DOWN;
   header.resolution = {rows.XResolution, rows.YResolution};
   frame.width = rows.Width;
   frame.height = header.half_height ? rows.Height / 2 : rows.Height;
   run.height = rows.Height;
+  return SUCCESS;
+}
+
+int CheckImageSize(const Compression& run) {
+  const CodecHeader& header = run.header;
+  const jpeg::Frame& frame = header.frame;
   if (frame.width < 1 || frame.height < 1 || !IsBitmapDepth(header.source_bpp) ||
       PackedRowBytes(frame.width, header.source_bpp) > kMaxRowBytes) {
     return ERR_CODEC_IMAGE;
   }
-  if (frame.height > jpeg::kMaxSide) return ERR_BAD_SIZE;
-  TRY(jpeg::SetStandardTables(frame, header.quality, CustomQuantTable()));
-  return jpeg::StartEncoder(run.encoder, frame, header.source_bpp, rows.Order, {WriteScanBytes, &run});
+  return frame.height > jpeg::kMaxSide ? ERR_BAD_SIZE : SUCCESS;
+}
+
+int StartEngine(Compression& run, int order) {
+  CodecHeader& header = run.header;
+  TRY(jpeg::SetStandardTables(header.frame, header.quality, CustomQuantTable()));
+  return jpeg::StartEncoder(run.encoder, header.frame, header.source_bpp, order, {WriteScanBytes, &run});
+}
+
+}  // namespace
+
+const jpeg::QuantTable* CustomQuantTable() { return g_custom_table ? &*g_custom_table : nullptr; }
+
+Compression::~Compression() { Stop(*this); }
+
+int PlanCompression(Compression& run, const BitmapHandle& rows, int type, int quality) {
+  TRY(ChooseCoding(run, rows, type, quality));
+  TRY(CheckImageSize(run));
+  return StartEngine(run, rows.Order);
 }
 
 int StartCompression(Compression& run, const Stamp* stamp) {
@@ -169,14 +179,22 @@ int WINAPI TR_StartCompressBuffer(BitmapHandle* bitmap, CompressOutputCallback c
   Record<BufferedCompression> buffered;
   TRY(buffered.Allocate());
   Compression& run = buffered->run;
-  TRY(PlanCompression(run, *bitmap, type, quality));
+  TRY(ChooseCoding(run, *bitmap, type, quality));
 
-  buffered->row_bytes = static_cast<int>(PackedRowBytes(bitmap->Width, run.header.source_bpp));
-  const UINT rows = input_bytes / buffered->row_bytes;
-  if (rows == 0 || rows % RowUnit(run.header) != 0) return ERR_BAD_SIZE;
-  buffered->rows_per_call = std::min<UINT>(rows, run.height);
+  // Whole MCU rows of the source; a half-height frame takes every second row.
+  const CodecHeader& header = run.header;
+  const int64_t row_bytes = PackedRowBytes(std::max(bitmap->Width, 0), header.source_bpp);
+  const int64_t rows = row_bytes > 0 ? input_bytes / row_bytes : 0;
+  if (rows % (header.half_height ? 2 * jpeg::kBlockSide : jpeg::kBlockSide) != 0) return ERR_BAD_SIZE;
   if (!output) return ERR_NO_MEMORY;
   if (!callback || output_bytes < 1 || output_bytes > UINT16_MAX) return ERR_INVALID_PARAMETER;
+  const bool tall_mcus = header.container == Container::kOwn && header.frame.sampling == k2x2;
+  if (tall_mcus && rows % (2 * jpeg::kBlockSide) != 0) return ERR_BAD_SIZE;
+  TRY(CheckImageSize(run));
+  if (rows == 0) return ERR_BAD_SIZE;  // a buffer shorter than a row would never end the run
+  TRY(StartEngine(run, bitmap->Order));
+  buffered->row_bytes = static_cast<int>(row_bytes);
+  buffered->rows_per_call = static_cast<int>(std::min<int64_t>(rows, run.height));
 
   run.out = {bitmap, callback, user, {static_cast<uint8_t*>(output), output_bytes}};
   TRY(ShortResult(StartCompression(run, nullptr)));

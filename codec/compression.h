@@ -1,4 +1,4 @@
-// One compression, from its options to the last byte of its file.
+// One compression, from its options to the last byte of its file; and a decompression into a bitmap.
 
 #pragma once
 
@@ -54,5 +54,8 @@ int WriteCodecFile(const SaveRequest& request, int type, const Stamp* stamp);
 
 // The CMP_ type that a FMT_ code stands for, if any.
 std::optional<int> CompressTypeOf(int format);
+
+// TR_DecompressBitmap into storage of a STORAGE_ kind. The file converters let the picture go to disk.
+int DecompressBitmap(const char* file, BitmapHandle* bitmap, int bpp, int storage);
 
 }  // namespace truv

@@ -167,7 +167,7 @@ int IdentifyCompressed(const char* source, FileInfoRecord& info) {
 int DecompressInColor(const char* source, BitmapHandle& image) {
   FileInfoRecord info;
   TRY(IdentifyCompressed(source, info));
-  return TR_DecompressBitmap(source, &image, 24);
+  return DecompressBitmap(source, &image, 24, STORAGE_AUTO);
 }
 
 // Colours are dithered to the fixed palette, and greys stay greys. No progress is reported.
@@ -189,7 +189,8 @@ int DecompressTo(std::initializer_list<int> formats, const char* source, const c
   BitmapHandle blank;
   TRY(TR_InitBitmap(&blank, 0, 0, 24));
   ScratchBitmap image;
-  TRY(TR_DecompressBitmap(source, &image.bitmap, info.BitsPerPixel == 8 && type->bpp <= 8 ? 8 : 24));
+  TRY(DecompressBitmap(source, &image.bitmap, info.BitsPerPixel == 8 && type->bpp <= 8 ? 8 : 24,
+                       STORAGE_AUTO));
   TRY(ReduceDepth(image.bitmap, type->bpp));
   if (type->format != FMT_BMP || type->bpp != 24) {  // the only one that takes the resolution over
     image.bitmap.XResolution = blank.XResolution;

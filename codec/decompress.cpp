@@ -90,7 +90,7 @@ int StartDecode(Decompression& run, ByteReader& in, Container container) {
                     : container == Container::kJfif ? ReadJpegHeaders
                                                     : ReadTiffJpegHeader;
   TRY(read(in, run.header));
-  TRY(jpeg::CheckFrame(run.header.frame));
+  TRY(jpeg::CheckDecodableFrame(run.header.frame));
   return jpeg::StartDecoder(run.decoder, run.header.frame, BandRows(GridOf(run.header)));
 }
 
@@ -110,15 +110,22 @@ std::optional<int> DitherFor(const jpeg::Frame& frame, int bpp) {
 
 // ---- Describing the caller's bitmap ----
 
-int DescribeColors(BitmapHandle& bitmap, bool fixed) {
+int DescribeColors(BitmapHandle& bitmap, bool fixed, bool gray) {
   const ScopedValue depth(bitmap.BitsPerPixel, 8);  // of the rows, whatever the caller's record says
   bitmap.ColorsUsed = ColorCount(8);
   TRY(fixed ? SetFixedPalette(bitmap) : SetPalette(bitmap, kGrayRamp.data()));
-  bitmap.Flags = (bitmap.Flags & ~BMF_GRAY_PALETTE) | (fixed ? 0 : BMF_GRAY_PALETTE);
+  bitmap.Flags = (bitmap.Flags & ~BMF_GRAY_PALETTE) | (gray ? BMF_GRAY_PALETTE : 0);
   return SUCCESS;
 }
 
-int DescribeRows(BitmapHandle& bitmap, const CodecHeader& header, const RowRequest& request) {
+// Colours that become indexes of the fixed palette are decoded for a 24-bit picture of the caller's size:
+// the caller's record takes from the file only the palette and the row order.
+int DescribeIndexes(BitmapHandle& bitmap, const CodecHeader& header) {
+  bitmap.ViewPerspective = ViewOf(header);
+  return DescribeColors(bitmap, true, false);
+}
+
+int DescribeRows(BitmapHandle& bitmap, const CodecHeader& header, const RowRequest& request, int bpp) {
   bitmap.OriginX = bitmap.OriginY = 0;
   bitmap.ViewPerspective = ViewOf(header);
   if (header.resolution) {
@@ -132,7 +139,10 @@ int DescribeRows(BitmapHandle& bitmap, const CodecHeader& header, const RowReque
           .biPlanes = 1,
           .biBitCount = static_cast<WORD>(request.bpp),
           .biClrImportant = info.biClrImportant};
-  return request.bpp == 8 ? DescribeColors(bitmap, request.dither.has_value()) : SUCCESS;
+  if (request.bpp != 8) return SUCCESS;
+  // 8 bits tell a grey file from a colour one even on the fixed palette.
+  const bool fixed = request.dither.has_value();
+  return DescribeColors(bitmap, fixed, header.frame.gray && (bpp == 8 || !fixed));
 }
 
 // ---- Into a bitmap ----
@@ -174,10 +184,10 @@ int DecompressInto(const char* name, BitmapHandle& bitmap) {
   return result;
 }
 
-int MakeBitmapFor(BitmapHandle& bitmap, const FileInfoRecord& info, int bpp, int order) {
+int MakeBitmapFor(BitmapHandle& bitmap, const FileInfoRecord& info, int bpp, int order, int storage) {
   TRY(TR_InitBitmap(&bitmap, info.Width, info.Height, bpp));
   bitmap.Order = order;
-  return TR_AllocateBitmap(&bitmap, STORAGE_AUTO);
+  return TR_AllocateBitmap(&bitmap, storage);
 }
 
 // ---- Into the load pipeline ----
@@ -227,6 +237,16 @@ int ReadCodecFile(ByteReader& in, RowSink& sink) {
                                  image.order, kBitmapAlignment, dither});
 }
 
+int DecompressBitmap(const char* file, BitmapHandle* bitmap, int bpp, int storage) {
+  if (bpp != 8 && bpp != 16 && bpp != 24) return ERR_BAD_BPP;
+  if (!bitmap) return ERR_NOT_ALLOCATED;
+  if (IsAllocated(bitmap)) TR_FreeBitmap(bitmap);
+  FileInfoRecord info;
+  TRY(TR_FileInfo(file, &info));
+  TRY(MakeBitmapFor(*bitmap, info, bpp, ORDER_BGR, storage));
+  return DecompressInto(file, *bitmap);
+}
+
 }  // namespace truv
 
 using namespace truv;
@@ -245,8 +265,8 @@ int WINAPI TR_DecompressFile(const char* file, BitmapHandle* bitmap, DecodeRowCa
   if (!bitmap) return ERR_NOT_ALLOCATED;
   FileInfoRecord info = {};
   if (bpp == 8) TRY(TR_FileInfo(file, &info));
-  const bool order_counts = info.BitsPerPixel != 24;  // not where colours become indexes
-  if (order_counts && bitmap->Order != ORDER_RGB && bitmap->Order != ORDER_BGR) return ERR_INVALID_PARAMETER;
+  const bool to_indexes = info.BitsPerPixel == 24;  // where the caller's order does not count
+  if (!to_indexes && bitmap->Order != ORDER_RGB && bitmap->Order != ORDER_BGR) return ERR_INVALID_PARAMETER;
 
   ByteReader in;
   Container container;
@@ -265,10 +285,10 @@ int WINAPI TR_DecompressFile(const char* file, BitmapHandle* bitmap, DecodeRowCa
                               bpp == 4    ? 8
                               : bpp == 16 ? 24
                                           : bpp,
-                              order_counts ? bitmap->Order : ORDER_RGB,
+                              to_indexes ? ORDER_RGB : bitmap->Order,
                               align,
                               DitherFor(run->header.frame, bpp)};
-  TRY(DescribeRows(*bitmap, run->header, request));
+  TRY(to_indexes ? DescribeIndexes(*bitmap, run->header) : DescribeRows(*bitmap, run->header, request, bpp));
   const int result = DecodeToCallback(*run, request);
   if (result != SUCCESS && request.bpp == 8 && !IsAllocated(bitmap)) DeletePalettes(*bitmap);
   return result;
@@ -282,13 +302,7 @@ int WINAPI TR_DecompressMemory(const void* data, BitmapHandle* bitmap, DecodeRow
 }
 
 int WINAPI TR_DecompressBitmap(const char* file, BitmapHandle* bitmap, int bpp) {
-  if (bpp != 8 && bpp != 16 && bpp != 24) return ERR_BAD_BPP;
-  if (!bitmap) return ERR_NOT_ALLOCATED;
-  if (IsAllocated(bitmap)) TR_FreeBitmap(bitmap);
-  FileInfoRecord info;
-  TRY(TR_FileInfo(file, &info));
-  TRY(MakeBitmapFor(*bitmap, info, bpp, ORDER_BGR));
-  return DecompressInto(file, *bitmap);
+  return DecompressBitmap(file, bitmap, bpp, STORAGE_MEMORY);
 }
 
 int WINAPI TR_DecompressBitmapMemory(const void* data, BitmapHandle* bitmap, int bpp, LONG size) {
@@ -302,7 +316,7 @@ int WINAPI TR_DecompressBitmapMemory(const void* data, BitmapHandle* bitmap, int
   const bool fits =
       bitmap->Width == info.Width && bitmap->Height == info.Height && bitmap->BitsPerPixel == bpp;
   if (IsAllocated(bitmap) && !fits) TR_FreeBitmap(bitmap);
-  if (!IsAllocated(bitmap)) TRY(MakeBitmapFor(*bitmap, info, bpp, bitmap->Order));
+  if (!IsAllocated(bitmap)) TRY(MakeBitmapFor(*bitmap, info, bpp, bitmap->Order, STORAGE_AUTO));
   TR_AccessBitmap(bitmap);
   if (!(bitmap->Flags & (BMF_ACCESSED | BMF_DISK))) {
     TR_FreeBitmap(bitmap);

@@ -130,12 +130,14 @@ int ScanJpegInfo(ByteReader& in, jpeg::Frame& frame) {
 template <class Table, int Count>
 struct TableSlots {
   std::array<Table, Count> tables = {};
+  std::array<bool, Count> defined = {};
   bool has_second = false;
 
   void Define(int slot, const Table& table, bool stands_in) {
     tables[slot] = table;
+    defined[slot] = true;
     has_second |= slot == 1;
-    if (stands_in && !has_second) tables[1] = table;
+    if (stands_in && !has_second) tables[1] = table, defined[1] = true;
   }
 };
 
@@ -279,7 +281,7 @@ int AssignTables(const Segments& segments) {
       return ERR_UNKNOWN_FORMAT;
     }
     segments.frame.components[i] = {segments.quant.tables[quant], segments.dc.tables[dc],
-                                    segments.ac.tables[ac]};
+                                    segments.ac.tables[ac], segments.quant.defined[quant]};
   }
   return SUCCESS;
 }

@@ -14,16 +14,20 @@ struct Forms {
   OwnedDdb ddb;
 };
 
+// In the order in which they go onto the clipboard.
 int MakeForms(HWND window, BitmapHandle& bitmap, UINT flags, Forms& forms) {
+  if (flags & CLIP_PALETTE) {
+    const WindowDC dc(window);
+    if (!dc) return ERR_INVALID_PARAMETER;
+    TRY(CreatePaintPalette(dc, bitmap, g_display_mode, forms.palette));
+  }
   if (flags & CLIP_DIB) {
     forms.dib.Reset(TR_ConvertToDIB(&bitmap));
     if (!forms.dib) return ERR_NO_MEMORY;
   }
-  if (!(flags & (CLIP_PALETTE | CLIP_DDB))) return SUCCESS;
-  const WindowDC dc(window);
-  if (!dc) return ERR_INVALID_PARAMETER;
-  if (flags & CLIP_PALETTE) TRY(CreatePaintPalette(dc, bitmap, g_display_mode, forms.palette));
   if (flags & CLIP_DDB) {
+    const WindowDC dc(window);
+    if (!dc) return ERR_INVALID_PARAMETER;
     forms.ddb.Reset(TR_ConvertToDDB(dc, &bitmap));
     if (!forms.ddb) return ERR_NO_MEMORY;
   }
@@ -65,7 +69,9 @@ int WINAPI TR_CopyToClipboardExt(HWND window, BitmapHandle* bitmap, UINT flags) 
   TRY(MakeForms(window, *bitmap, flags, forms));
   if (!OpenClipboard(window)) return ERR_INVALID_PARAMETER;
   const ScopeExit close([] { CloseClipboard(); });
-  if ((flags & CLIP_EMPTY) && !EmptyClipboard()) return ERR_INVALID_PARAMETER;
+  // A clipboard that fails to empty keeps its old forms beside the new ones, which is no reason to hold these
+  // back.
+  if (flags & CLIP_EMPTY) EmptyClipboard();
   TRY(HandOver(CF_PALETTE, forms.palette));
   TRY(HandOver(CF_DIB, forms.dib));
   return HandOver(CF_BITMAP, forms.ddb);

@@ -91,6 +91,8 @@ int PaintPicture(HDC dc, BitmapHandle& bitmap, const Frame& frame) {
   if (RectIsEmpty(target)) return SUCCESS;
   PaintRequest request = {dc, bitmap, Place(bitmap, nullptr, nullptr, target, nullptr), SRCCOPY,
                           PrinterMode(dc)};
+  // Made under the printer's mode, not the caller's: with DISP_INDEXEDPAINT the paint calls hand over indexes
+  // into this palette, so it has to be the one that they paint with.
   OwnedPalette palette;
   TRY(CreatePaintPalette(dc, bitmap, request.mode, palette));
   const SelectedPalette selected(dc, palette);

@@ -31,6 +31,7 @@ struct BmpHeader {
   uint32_t compression;
   std::optional<Resolution> resolution;
   uint32_t colors_used;  // 0: all
+  int64_t info_offset;
   int64_t colors_offset;
   int64_t data_offset;
 };
@@ -71,10 +72,10 @@ int ReadHeader(ByteReader& in, BmpHeader& header) {
   Skip(in, 8);  // file size, reserved
   header.data_offset = ReadLittle32(in);
 
-  const int64_t start = Position(in);
+  header.info_offset = Position(in);
   const uint32_t size = ReadLittle32(in);
   ReadInfoFields(in, size, header);
-  header.colors_offset = start + size;
+  header.colors_offset = header.info_offset + size;
   if (in.status != SUCCESS || (size != kCoreHeaderSize && size < kSizeWithDepth)) return ERR_UNKNOWN_FORMAT;
 
   const bool can_be_coded = header.bpp == 4 || header.bpp == 8;
@@ -211,8 +212,11 @@ int ReadBmpFile(ByteReader& in, RowSink& sink) {
                             .view = VIEW_BOTTOM_UP,
                             .order = header.bpp == 24 ? ORDER_BGR : ORDER_RGB,
                             .resolution = header.resolution};
+  // The file itself goes back to an info header longer than the 12 bytes that come first, and on to the
+  // pixels, so that one that cannot seek is found out there.
+  if (header.format != FMT_BMP_OS2) TRY(SeekFile(in, header.info_offset));
   TRY(ReadColorTable(in, header, image));
-  TRY(Seek(in, header.data_offset));
+  TRY(SeekFile(in, header.data_offset));
   TRY(BeginRows(sink, image));
   return header.compression ? ReadCodedRows(in, sink, header) : ReadPlainRows(in, sink, 4);
 }

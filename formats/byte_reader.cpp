@@ -75,6 +75,11 @@ int Seek(ByteReader& in, int64_t position) {
   return SUCCESS;
 }
 
+int SeekFile(ByteReader& in, int64_t position) {
+  TRY(Seek(in, position));
+  return SeekTo(*in.file, in.origin + position);
+}
+
 void Rewind(ByteReader& in) {
   in.status = SUCCESS;
   Seek(in, 0);

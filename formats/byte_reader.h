@@ -45,6 +45,10 @@ inline int64_t Remaining(const ByteReader& in) { return in.size - Position(in); 
 int Seek(ByteReader& in, int64_t position);
 inline int Skip(ByteReader& in, int64_t count) { return Seek(in, Position(in) + count); }
 
+// Seek that sends the file there too, for an offset that a header states: a file that cannot seek there then
+// fails with ERR_SEEK, however much of it the buffer happens to hold.
+int SeekFile(ByteReader& in, int64_t position);
+
 // Goes back to the start and forgets that a read came up short.
 void Rewind(ByteReader& in);
 

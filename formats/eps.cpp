@@ -10,6 +10,7 @@ namespace truv {
 namespace {
 
 constexpr uint32_t kDosMagic = 0xC6D3D0C5;
+constexpr int kDosHeaderSize = 30;
 constexpr int kTiffSectionField = 20;  // its offset, then its length
 
 constexpr char kPrologue[] =
@@ -48,10 +49,12 @@ constexpr auto kHexValues = [] {
 
 // ---- Parsing ----
 
-bool HasDosHeader(ByteReader& in) {
-  const bool found = ReadLittle32(in) == kDosMagic;
+// A file of either kind is at least as long as the binary header.
+int FindKind(ByteReader& in, bool& dos_binary) {
+  if (in.size < kDosHeaderSize) return ERR_UNKNOWN_FORMAT;
+  dos_binary = ReadLittle32(in) == kDosMagic;
   Rewind(in);
-  return found;
+  return SUCCESS;
 }
 
 int OpenPreview(ByteReader& in, ByteReader& preview) {
@@ -111,7 +114,9 @@ int WritePrologue(ByteWriter& out, unsigned width, unsigned height) {
 }  // namespace
 
 int GetEpsFileInfo(ByteReader& in, FileInfoRecord& info) {
-  if (HasDosHeader(in)) {
+  bool dos_binary;
+  TRY(FindKind(in, dos_binary));
+  if (dos_binary) {
     ByteReader preview;
     TRY(OpenPreview(in, preview));
     TRY(GetTiffFileInfo(preview, info));
@@ -125,7 +130,9 @@ int GetEpsFileInfo(ByteReader& in, FileInfoRecord& info) {
 }
 
 int ReadEpsFile(ByteReader& in, RowSink& sink) {
-  if (HasDosHeader(in)) {
+  bool dos_binary;
+  TRY(FindKind(in, dos_binary));
+  if (dos_binary) {
     ByteReader preview;
     TRY(OpenPreview(in, preview));
     return ReadTiffFile(preview, sink);

@@ -8,8 +8,9 @@ namespace truv {
 namespace {
 
 constexpr int kVersion = 1;
-constexpr int kHeaderWords = 8;  // or one more
-constexpr int kPixelSize = 85;   // micrometres: 300 dots per inch
+constexpr int kHeaderWords = 8;    // or one more
+constexpr int kPixelSize = 85;     // micrometres: 300 dots per inch
+constexpr int kShortestFile = 20;  // the longer header and a two-byte record
 
 // Records. Any other byte is a run of 0x00 or, with the solid bit, of 0xFF.
 constexpr int kPatternMark = 0x00;
@@ -31,8 +32,9 @@ struct ImgHeader {
   int height;
 };
 
-// Leaves the file at the first record, which has to be there.
+// Leaves the file at the first record.
 int ReadHeader(ByteReader& in, ImgHeader& header) {
+  if (in.size < kShortestFile) return ERR_UNKNOWN_FORMAT;
   const int version = ReadBig16(in), words = ReadBig16(in);
   header.planes = ReadBig16(in);
   header.pattern_size = ReadBig16(in);
@@ -41,7 +43,8 @@ int ReadHeader(ByteReader& in, ImgHeader& header) {
   header.height = ReadBig16(in);
   const bool known = version == kVersion && (words == kHeaderWords || words == kHeaderWords + 1) &&
                      (header.planes == 1 || header.planes == 4);
-  return known && Seek(in, 2 * words) == SUCCESS && Remaining(in) > 0 ? SUCCESS : ERR_UNKNOWN_FORMAT;
+  Seek(in, 2 * words);
+  return known ? SUCCESS : ERR_UNKNOWN_FORMAT;
 }
 
 // ---- Decoding ----

@@ -17,10 +17,12 @@ int WINAPI OpenVirtual(const char*, int, int) {
 
 int WINAPI CloseVirtual(int) { return 0; }
 
+// From the end a seek goes back, never on past it. An origin that means nothing moves nothing.
 LONG WINAPI SeekVirtual(int, LONG offset, int origin) {
-  const int64_t position = offset + (origin == kFromStart     ? 0
-                                     : origin == kFromCurrent ? g_file->position
-                                                              : g_file->size);
+  int64_t position = g_file->position;
+  if (origin == kFromStart) position = offset;
+  if (origin == kFromCurrent) position += offset;
+  if (origin == kFromEnd) position = g_file->size + std::min<int64_t>(offset, 0);
   if (position < 0 || g_file->host_offset + position > kMaxBytes) return -1;
   return static_cast<LONG>(g_file->position = position);
 }

@@ -97,7 +97,7 @@ int ReadPalette(ByteReader& in, ImageDescription& image) {
 
   image.colors = kGrayRamp;
   if (Remaining(in) < kTrailerSize) return SUCCESS;
-  Seek(in, in.size - kTrailerSize);
+  TRY(SeekFile(in, in.size - kTrailerSize));
   if (ReadByte(in) == kPaletteMark) ReadColors(in, image.colors, ORDER_RGB);
   return Seek(in, kHeaderSize);
 }
@@ -189,31 +189,53 @@ void WritePcxHeader(ByteWriter& out, const RowSource& source, int planes, int li
 
 // ---- Appending ----
 
-// Moves the bytes from `first` to the end of the file on by `distance`, leaving zeros. The file grows first,
-// by a copy of its own end, so that a full disk finds the pages still in place.
-int MovePages(ByteWriter& out, ByteReader& existing, int64_t first, int64_t distance,
-              std::span<const uint8_t> header) {
-  Buffer<> moved;  // the file as it is to be
-  TRY(moved.Allocate(existing.size + distance));
-  Rewind(existing);
-  const std::span<uint8_t> original = std::span(moved).subspan(distance);
-  TRY(ReadBytes(existing, original));
-  Buffer<> old_header;
-  TRY(old_header.Allocate(first));
-  std::swap_ranges(old_header.begin(), old_header.end(), original.begin());
-  std::ranges::copy(header, moved.begin());
+int ReadAt(File& file, int64_t position, std::span<uint8_t> bytes) {
+  TRY(SeekTo(file, position));
+  const auto count = static_cast<uint32_t>(bytes.size());
+  return ReadUpTo(file, bytes.data(), count) == static_cast<int>(count) ? SUCCESS : ERR_READ;
+}
 
-  Seek(out, existing.size);
-  WriteBytes(out, std::span(moved).last(distance));
-  TRY(Seek(out, 0));
-  WriteBytes(out, std::span(moved).first(existing.size));
-  const int result = Flush(out);
+int WriteAt(File& file, int64_t position, std::span<const uint8_t> bytes) {
+  TRY(SeekTo(file, position));
+  return WriteAll(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// Moves the bytes from `first` to `end` on by `distance`, and then writes `start` over the beginning of the
+// file. They go a buffer at a time from the end backwards, so that none is overwritten before it has been
+// copied and the first write makes the file as long as it is to be. After a failure all that moved goes
+// back, and so do the bytes before `first`: the pages are then where the old table says.
+int MovePages(File& file, int64_t first, int64_t end, int64_t distance, std::span<const uint8_t> start) {
+  std::array<uint8_t, kDcxHeaderSize> old_start;
+  const std::span before_pages = std::span(old_start).first(first);
+  TRY(ReadAt(file, 0, before_pages));
+  Buffer<> buffer;
+  TRY(AllocateFileBuffer(buffer));
+  const auto part = [&](int64_t from, int64_t to) {
+    return std::span(buffer).first(std::min<int64_t>(to - from, std::ssize(buffer)));
+  };
+
+  int64_t moved = end;  // the bytes from here on are `distance` further on too
+  int result = SUCCESS;
+  while (moved > first && result == SUCCESS) {
+    const std::span bytes = part(first, moved);
+    const int64_t from = moved - std::ssize(bytes);
+    result = ReadAt(file, from, bytes);
+    if (result != SUCCESS) break;
+    result = WriteAt(file, from + distance, bytes);
+    if (result == SUCCESS) {
+      moved = from;
+    } else {
+      WriteAt(file, from, bytes);  // as far as the failed write may have overwritten them
+    }
+  }
+  if (result == SUCCESS) result = WriteAt(file, 0, start);
   if (result == SUCCESS) return SUCCESS;
 
-  std::ranges::copy(old_header, original.begin());
-  if (SeekTo(out.file, 0) == SUCCESS) {
-    WriteAll(out.file, original.data(), static_cast<uint32_t>(original.size()));
+  for (int64_t at = moved; at < end; at += std::ssize(buffer)) {
+    const std::span bytes = part(at, end);
+    if (ReadAt(file, at + distance, bytes) == SUCCESS) WriteAt(file, at, bytes);
   }
+  WriteAt(file, 0, before_pages);
   return result;
 }
 
@@ -226,28 +248,30 @@ int DcxPrepareAppend(ByteWriter& out, ByteReader& existing) {
   const auto offsets = std::span(pages.offsets).first(pages.count);
   const int64_t first = std::min<int64_t>(offsets.empty() ? 0 : std::ranges::min(offsets), existing.size);
 
+  // The whole table, of which the part after the last entry is zeros.
   std::array<uint32_t, kDcxHeaderSize / 4> table = {kDcxMagic};
-  const std::span header(reinterpret_cast<const uint8_t*>(table.data()), 4 * (pages.count + 3));
-  const auto distance = static_cast<uint32_t>(first < std::ssize(header) ? kDcxHeaderSize - first : 0);
+  const std::span whole_table(reinterpret_cast<const uint8_t*>(table.data()), kDcxHeaderSize);
+  const std::span entries = whole_table.first(4 * (pages.count + 3));
+  const auto distance = static_cast<uint32_t>(first < std::ssize(entries) ? kDcxHeaderSize - first : 0);
   std::ranges::transform(offsets, &table[1], [=](uint32_t offset) { return offset + distance; });
   const int64_t end = table[1 + pages.count] = static_cast<uint32_t>(existing.size + distance);
 
   if (distance > 0) {
-    TRY(MovePages(out, existing, first, distance, header));
+    TRY(MovePages(out.file, first, existing.size, distance, whole_table));
   } else {
     Seek(out, 0);
-    WriteBytes(out, header);
+    WriteBytes(out, entries);
   }
   return Seek(out, end);
 }
 
-// A file that is neither PCX nor DCX is replaced.
+// A file that is neither PCX nor a DCX with pages is replaced.
 int OpenForPage(ByteWriter& out, const char* name) {
   ByteReader existing;
   TRY(OpenForAppend(out, existing, name));
-  const bool has_pages = ReadLittle32(existing) == kDcxMagic;
+  const PageTable pages = ReadPageTable(existing);
   FileInfoRecord info;
-  const int probed = has_pages ? SUCCESS : GetPcxFileInfo(existing, info);
+  const int probed = pages.is_dcx && pages.count > 0 ? SUCCESS : GetPcxFileInfo(existing, info);
   if (out.file.failure != SUCCESS) return ERR_READ;
   if (probed == ERR_NO_MEMORY) return probed;
   if (probed != SUCCESS && existing.size > 0) {
@@ -282,9 +306,12 @@ int ReadPcxFile(ByteReader& in, RowSink& sink) {
   TRY(DcxFindPage(in, page, number));
   TRY(ReadHeader(page, header));
   if (!IsDecodable(header)) return ERR_UNKNOWN_FORMAT;
-  TRY(ReadPalette(page, header.image));
-  TRY(BeginRows(sink, header.image));
-  return ReadRows(page, sink, header);
+  int result = ReadPalette(page, header.image);
+  if (result == SUCCESS) result = BeginRows(sink, header.image);
+  if (result == SUCCESS) result = ReadRows(page, sink, header);
+  // A failure after the header frees the bitmap, storage and all; a stop by the callback does not.
+  if (result != SUCCESS && !sink.stopped) TR_FreeBitmap(sink.request.bitmap);
+  return result;
 }
 
 int SavePcxFile(const SaveRequest& request) {

@@ -51,6 +51,8 @@ void DescribePlacement(BitmapHandle& bitmap, const RowSink& sink) {
 int DescribeColors(BitmapHandle& bitmap, const RowSink& sink) {
   const ImageDescription& image = sink.image;
   const bool gray = IsGrayPalette(image.colors);
+  // Deep pixels have no colours of their own, so only those of a palette count.
+  if (image.bpp > 8) bitmap.ColorsUsed = image.color_count;
   if (sink.request.any_format) {
     if (gray && image.bpp == 8) bitmap.Flags |= BMF_GRAY_PALETTE;
   } else {
@@ -89,7 +91,10 @@ int PlanConversion(RowSink& sink, BitmapHandle& bitmap, bool dither) {
 
   const int order = request.order == ORDER_RGB || request.order == ORDER_BGR ? request.order : image.order;
   if (bpp > 8 || !request.any_format) bitmap.Order = order;
-  if (bpp <= 8) TRY(DescribeColors(bitmap, sink));
+  // TR_LoadFile keeps a deep image's palette only while the pixels keep their depth.
+  const bool keeps_palette =
+      image.bpp > 8 && image.color_count > 0 && (!request.any_format || bpp == image.bpp);
+  if (bpp <= 8 || keeps_palette) TRY(DescribeColors(bitmap, sink));
   if (bpp == image.bpp && (bpp <= 8 || order == image.order)) return SUCCESS;
 
   sink.converter = MakeRowConverter(from, {bpp, order, image.colors});
@@ -113,7 +118,8 @@ int Give(RowSink& sink, uint8_t* rows, int count) {
   }
   sink.rows_given += count;
   const int result = request.callback ? request.callback(request.bitmap, rows, count, request.user) : SUCCESS;
-  return interlaced && result == 2 ? SUCCESS : result;
+  sink.stopped = result != SUCCESS && !(interlaced && result == 2);
+  return sink.stopped ? result : SUCCESS;
 }
 
 int ConvertAndGive(RowSink& sink, uint8_t* row) {
@@ -175,7 +181,8 @@ int PrepareRows(RowSink& sink, bool dither) {
 int BeginRows(RowSink& sink, const ImageDescription& image) {
   if (image.width < 1 || image.height < 1 || !IsBitmapDepth(image.bpp)) return ERR_UNKNOWN_FORMAT;
   sink.image = image;
-  sink.image.color_count = std::min(image.color_count, ColorCount(image.bpp));
+  const int most_colors = image.deep_palette && image.bpp > 8 ? 256 : ColorCount(image.bpp);
+  sink.image.color_count = std::min(image.color_count, most_colors);
   std::fill(sink.image.colors.begin() + sink.image.color_count, sink.image.colors.end(), RGBQUAD{});
   if (image.color_count == 0) sink.image.colors = GrayRamp(ColorCount(image.bpp));
 

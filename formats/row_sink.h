@@ -25,6 +25,7 @@ struct ImageDescription {
   int order = ORDER_RGB;
   int color_count = 0;  // the entries of `colors` that the file defines; with none, they are greys
   Palette colors = {};
+  bool deep_palette = false;  // above 8 bits, `colors` are a palette to show the pixels in fewer colours
   std::optional<Resolution> resolution;
   int origin_x = 0;
   int origin_y = 0;
@@ -51,6 +52,7 @@ struct RowSink {
   // The rest is the sink's own.
   ImageDescription image;
   int rows_taken = 0;
+  bool stopped = false;  // by the callback's answer
   Buffer<> input;        // holds `row`, with room to stretch it
   Buffer<> whole_image;  // while interlaced rows are being put in order
 

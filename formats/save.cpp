@@ -67,14 +67,14 @@ int WINAPI TR_SaveFile(const char* name, BitmapHandle* bitmap, int format, int b
   if (IsOneOf(format, {FMT_TIFF_JPEG, FMT_TIFF_JPEG_2X2, FMT_TIFF_JPEG_2X1}) && request.bpp != 24) {
     return ERR_BAD_BPP;
   }
+  // A conversion that fails or is stopped has the say even for a format that there is no writer for.
   Writer* write = FindWriter(format);
-  if (!write) return ERR_NOT_SUPPORTED;
-  if (callback) return write(request);
+  if (callback) return write ? write(request) : ERR_NOT_SUPPORTED;
 
   ScratchBitmap copy;
   TRY(MakeCopyToSave(request, copy.bitmap));
   if (IsAllocated(&copy.bitmap)) request.bitmap = &copy.bitmap;
-  const int result = write(request);
+  const int result = write ? write(request) : ERR_NOT_SUPPORTED;
   TR_ReleaseBitmap(request.bitmap);
   return result;
 }

@@ -52,8 +52,8 @@ int ReadColorMap(ByteReader& in, const RasterHeader& header, ImageDescription& i
     image.colors = GrayRamp(image.color_count);
     return in.status;
   }
-  if (header.bpp > 8) return Skip(in, length);
-  if (header.map_type != kPlanarMap) return ERR_UNKNOWN_FORMAT;
+  if (header.map_type != kPlanarMap) return header.bpp > 8 ? Skip(in, length) : ERR_UNKNOWN_FORMAT;
+  image.deep_palette = header.bpp > 8;  // the pixels are as they are, whatever the map holds
   image.color_count = std::min(length / 3, 256);
   ReadColorPlanes(in, std::span(image.colors).first(image.color_count), length / 3);
   return Skip(in, length % 3);

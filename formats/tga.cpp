@@ -166,9 +166,9 @@ int ReadTgaFile(ByteReader& in, RowSink& sink) {
                             .origin_y = header.origin_y};
   TRY(Skip(in, header.id_length));
   const int64_t data_offset = Position(in) + header.map_length * PackedRowBytes(1, header.map_bits);
-  if (KindOf(header) == kColorMapped) {
+  if (KindOf(header) == kColorMapped && header.map_length > 0) {
     TRY(ReadColorMap(in, header, image));
-  } else if (header.bpp == 8) {
+  } else if (header.bpp == 8) {  // grey, or indexes that have no map to go by
     image.color_count = 256;
     image.colors = kGrayRamp;
   }

@@ -23,15 +23,17 @@ constexpr UINT kInheritedFlags = BMF_INTERLACED | BMF_GRAY_PALETTE | BMF_OPTIMIZ
 
 int ResolutionOrDefault(int dpi) { return dpi > 0 ? dpi : kDefaultResolution; }
 
-void CopyPlacement(BitmapHandle& target, const BitmapHandle& source) {
+void CopyPlacement(BitmapHandle& target, const BitmapHandle& source, KeptResolution resolution) {
   target.ViewPerspective = source.ViewPerspective;
   target.Format = source.Format;
   target.OriginX = source.OriginX;
   target.OriginY = source.OriginY;
   target.DisplayRect = source.DisplayRect;
   target.Flags |= source.Flags & BMF_ABSOLUTE_RECT;
-  target.XResolution = source.XResolution;
-  target.YResolution = source.YResolution;
+  if (resolution == KeptResolution::kSource) {
+    target.XResolution = source.XResolution;
+    target.YResolution = source.YResolution;
+  }
 }
 
 int CopyColors(BitmapHandle& target, const BitmapHandle& source) {
@@ -70,16 +72,16 @@ int CopyRect(BitmapHandle& target, BitmapHandle& source, int column, int row) {
 
 int InitBitmapLike(BitmapHandle& target, const BitmapHandle& source, int width, int height, int bpp) {
   TRY(TR_InitBitmap(&target, width, height, bpp));
-  CopyPlacement(target, source);
+  CopyPlacement(target, source, KeptResolution::kSource);
   TRY(TR_AllocateBitmap(&target, STORAGE_AUTO));
   const int result = CopyColors(target, source);
   if (result != SUCCESS) TR_FreeBitmap(&target);
   return result;
 }
 
-int DescribeAtDepth(BitmapHandle& target, const BitmapHandle& source, int bpp) {
+int DescribeAtDepth(BitmapHandle& target, const BitmapHandle& source, int bpp, KeptResolution resolution) {
   TRY(TR_InitBitmap(&target, source.Width, source.Height, bpp));
-  CopyPlacement(target, source);
+  CopyPlacement(target, source, resolution);
   return SUCCESS;
 }
 

@@ -28,9 +28,12 @@ struct ScratchBitmap {
 // with copies of its palettes. On failure the target holds nothing.
 int InitBitmapLike(BitmapHandle& target, const BitmapHandle& source, int width, int height, int bpp);
 
-// Describes the source's picture at another depth: its size, row order, format code, origin and
-// resolution, but nothing of its colours and no storage.
-int DescribeAtDepth(BitmapHandle& target, const BitmapHandle& source, int bpp);
+enum class KeptResolution { kSource, kDefault };  // the source's, or that of a new bitmap
+
+// Describes the source's picture at another depth: its size, row order, format code, origin, display
+// rectangle and the resolution asked for, but nothing of its colours and no storage.
+int DescribeAtDepth(BitmapHandle& target, const BitmapHandle& source, int bpp,
+                    KeptResolution resolution = KeptResolution::kSource);
 
 // Frees a bitmap and puts the scratch one into its record.
 void ReplaceBitmap(BitmapHandle& bitmap, ScratchBitmap& replacement);

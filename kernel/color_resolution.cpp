@@ -145,7 +145,7 @@ int ResolveColors(BitmapHandle& source, BitmapHandle& target, bool store, const 
 int OptimizeInto(BitmapHandle& source, BitmapHandle& target, int method, int count) {
   constexpr ProgressRange kRowsShare = {30, 100};  // choosing the palette is the rest
   const int bpp = DepthForColors(count);
-  TRY(DescribeAtDepth(target, source, bpp));
+  TRY(DescribeAtDepth(target, source, bpp, KeptResolution::kDefault));
   TRY(TR_AllocateBitmap(&target, STORAGE_AUTO));
   target.Order = ORDER_BGR;
   target.Flags |= BMF_OPTIMIZED_PALETTE;
@@ -210,7 +210,10 @@ int WINAPI TR_OptimizeBitmap(BitmapHandle* source, BitmapHandle* target, int met
 
 UINT* WINAPI TR_CreateUserMatchTable(const RGBQUAD* palette, int count) {
   Buffer<UINT> table;
-  if (!palette || count < 1 || count > 256 || table.Allocate(kColorCells) != SUCCESS) return nullptr;
+  // Without colours every cell holds 0, which matches none.
+  if ((!palette && count > 0) || count < 0 || count > 256 || table.Allocate(kColorCells) != SUCCESS) {
+    return nullptr;
+  }
   for (int cell = 0; cell < kColorCells; ++cell) {
     table[cell] = NearestPaletteIndex(ColorSpan(palette, count), CornerOf(cell)) + 1;
   }

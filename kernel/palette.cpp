@@ -197,7 +197,12 @@ void SetIndexedColorTable(BitmapHandle& bitmap) {
 
 void RefreshColorTable(BitmapHandle& bitmap) {
   if (bitmap.BitsPerPixel > 8 || !PaletteInForce(bitmap)) return;
-  std::ranges::copy(BitmapColors(bitmap), bitmap.ColorTable);
+  // The reserved bytes are the caller's, who may have marked entries there for the dithering engine.
+  const Palette colors = BitmapColors(bitmap);
+  for (size_t i = 0; i < colors.size(); ++i) {
+    RGBQUAD& entry = bitmap.ColorTable[i];
+    entry = {colors[i].rgbBlue, colors[i].rgbGreen, colors[i].rgbRed, entry.rgbReserved};
+  }
   bitmap.Flags &= ~BMF_INDEXED_COLORTABLE;
 }
 

@@ -8,12 +8,12 @@ StatusCallback g_status_callback = nullptr;
 
 int ReportProgress(int percent) { return g_status_callback ? g_status_callback(percent) : SUCCESS; }
 
-int BeginProgress(Progress& progress, uint32_t units, ProgressRange range) {
+int BeginProgress(Progress& progress, uint64_t units, ProgressRange range) {
   progress = {.percent = range.first, .units = units};
   TRY(ReportProgress(range.first));
   if (units == 0) return ReportProgress(range.last);
 
-  const uint32_t span = range.last - range.first;
+  const uint64_t span = range.last - range.first;
   progress.whole = span / units;
   progress.remainder = span % units;
   return SUCCESS;
@@ -21,7 +21,7 @@ int BeginProgress(Progress& progress, uint32_t units, ProgressRange range) {
 
 int AdvanceProgress(Progress& progress) {
   if (progress.units == 0) return SUCCESS;
-  int step = progress.whole;
+  int step = static_cast<int>(progress.whole);
   progress.carry += progress.remainder;
   if (progress.carry >= progress.units) {
     progress.carry -= progress.units;

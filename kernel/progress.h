@@ -19,17 +19,17 @@ struct ProgressRange {
 // Spreads a range over a number of units. One that was never begun stays silent.
 struct Progress {
   int percent = 0;
-  uint32_t units = 0;
-  uint32_t whole = 0;      // percent per unit
-  uint32_t remainder = 0;  // and the rest, in 1/units
-  uint32_t carry = 0;
+  uint64_t units = 0;
+  uint64_t whole = 0;      // percent per unit
+  uint64_t remainder = 0;  // and the rest, in 1/units
+  uint64_t carry = 0;
 };
 
 // These return SUCCESS, or the value with which the callback stops the operation.
 int ReportProgress(int percent);
 
 // Reports the start of the range, and with no units to come its end as well.
-int BeginProgress(Progress& progress, uint32_t units, ProgressRange range = {});
+int BeginProgress(Progress& progress, uint64_t units, ProgressRange range = {});
 
 // Counts one unit, and reports if that moved the percentage.
 int AdvanceProgress(Progress& progress);

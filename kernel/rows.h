@@ -57,13 +57,18 @@ int ForEachRow(int count, RowProgress range, Step step) {
 
 // Calls `visit(const uint8_t* row, int y)` for every stored row.
 template <class Visit>
-int VisitRows(BitmapHandle& bitmap, RowProgress range, Visit visit) {
-  BitmapRows rows(bitmap);
-  TRY(rows.status);
-  return ForEachRow(bitmap.Height, range, [&](int y) {
+int VisitRows(BitmapRows& rows, RowProgress range, Visit visit) {
+  return ForEachRow(rows.bitmap.Height, range, [&](int y) {
     visit(static_cast<const uint8_t*>(FetchRow(rows, y)), y);
     return rows.status;
   });
+}
+
+template <class Visit>
+int VisitRows(BitmapHandle& bitmap, RowProgress range, Visit visit) {
+  BitmapRows rows(bitmap);
+  TRY(rows.status);
+  return VisitRows(rows, range, visit);
 }
 
 // Calls `edit(uint8_t* row, int y)` to change every stored row in place.

@@ -27,18 +27,18 @@ bool RunsOnWin32s() {
 void StartUp(HINSTANCE module) {
   g_win32s = RunsOnWin32s();
   g_module = module;
+  LoadPhotoCdLibrary();
   RegisterBitmapWindowClass(module);
   TR_Create1BitTable();
-  LoadPhotoCdLibrary();
 }
 
 void ShutDown() {
-  TR_Free1BitTable();
-  FreePhotoCdLibrary();
   FreeAllComments();
+  FreePhotoCdLibrary();
+  UnregisterBitmapWindowClass(g_module);
+  TR_Free1BitTable();
   EndLosslessStreams();
   DeleteReleasedSections();
-  UnregisterBitmapWindowClass(g_module);
 }
 
 }  // namespace

@@ -6,9 +6,12 @@ static_assert(sizeof(ProcessParams) == 24);
 
 namespace {
 
+// The method stays in the bitmap, whose record the change of depth builds anew.
 int ChangeDepth(BitmapHandle* bitmap, int bpp, UINT flags) {
   if (bitmap) bitmap->DitherMethod = DITHER_BURKES;
-  return TR_ColorResolution(bitmap, bpp, flags, nullptr, nullptr);
+  const int result = TR_ColorResolution(bitmap, bpp, flags, nullptr, nullptr);
+  if (bitmap) bitmap->DitherMethod = DITHER_BURKES;
+  return result;
 }
 
 int RunWithParams(BitmapHandle* bitmap, UINT operation, const ProcessParams& params) {

@@ -32,20 +32,22 @@ void CountIndexes(const uint8_t* row, size_t width, Histogram& counts) {
 }
 
 template <class ValueOf>
-int CountThroughPalette(BitmapHandle& bitmap, Histogram& histogram, ProgressRange range, ValueOf value_of) {
+int CountThroughPalette(BitmapRows& rows, Histogram& histogram, ProgressRange range, ValueOf value_of) {
+  const BitmapHandle& bitmap = rows.bitmap;
   Histogram counts = {};
   const auto count = WithIndexedDepth(bitmap.BitsPerPixel, []<int Bpp>() { return &CountIndexes<Bpp>; });
   const int result =
-      VisitRows(bitmap, range, [&](const uint8_t* row, int) { count(row, bitmap.Width, counts); });
+      VisitRows(rows, range, [&](const uint8_t* row, int) { count(row, bitmap.Width, counts); });
   const Palette colors = BitmapColors(bitmap);
   for (size_t i = 0; i < colors.size(); ++i) histogram[value_of(ToRgb(colors[i]))] += counts[i];
   return result;
 }
 
 template <class ValueOf>
-int CountColors(BitmapHandle& bitmap, Histogram& histogram, ProgressRange range, ValueOf value_of) {
+int CountColors(BitmapRows& rows, Histogram& histogram, ProgressRange range, ValueOf value_of) {
+  const BitmapHandle& bitmap = rows.bitmap;
   const size_t width = bitmap.Width;
-  return VisitRows(bitmap, range, [&](const uint8_t* row, int) {
+  return VisitRows(rows, range, [&](const uint8_t* row, int) {
     WithDirectFormat(bitmap.BitsPerPixel, bitmap.Order, [&]<int Bpp, int Order>() {
       for (size_t x = 0; x < width; ++x) ++histogram[value_of(GetColor<Bpp, Order>(row, x))];
     });
@@ -57,10 +59,12 @@ int CountColors(BitmapHandle& bitmap, Histogram& histogram, ProgressRange range,
 int ComputeHistogram(BitmapHandle& bitmap, Histogram& histogram, UINT channel, ProgressRange range) {
   const bool indexed = bitmap.BitsPerPixel <= 8;
   if (indexed && !HasWholePalette(bitmap)) return ERR_NOT_ALLOCATED;
+  BitmapRows rows(bitmap);
+  TRY(rows.status);
   histogram = {};
   return WithChannel(channel, [&](auto value_of) {
-    return indexed ? CountThroughPalette(bitmap, histogram, range, value_of)
-                   : CountColors(bitmap, histogram, range, value_of);
+    return indexed ? CountThroughPalette(rows, histogram, range, value_of)
+                   : CountColors(rows, histogram, range, value_of);
   });
 }
 
@@ -71,7 +75,8 @@ using namespace truv;
 int WINAPI TR_GetBitmapHistogram(BitmapHandle* bitmap, UINT* histogram, UINT channel) {
   if (!IsAllocated(bitmap)) return ERR_NOT_ALLOCATED;
   if (!histogram || channel > CHANNEL_BLUE) return ERR_INVALID_PARAMETER;
-  Histogram counts = {};
+  Histogram counts;
+  std::copy_n(histogram, counts.size(), counts.begin());
   const int result = ComputeHistogram(*bitmap, counts, channel, {});
   std::ranges::transform(counts, histogram,
                          [](int64_t count) { return std::min<int64_t>(count, UINT32_MAX); });

@@ -11,7 +11,7 @@ namespace truv {
 // A 1-bit bitmap can have more than 2^32 pixels.
 using Histogram = std::array<int64_t, 256>;
 
-// `channel` is a CHANNEL_ code.
+// `channel` is a CHANNEL_ code. A failure before the counting begins leaves `histogram` as it was.
 int ComputeHistogram(BitmapHandle& bitmap, Histogram& histogram, UINT channel, ProgressRange range);
 
 }  // namespace truv

@@ -20,7 +20,7 @@ void AddToBytes(uint8_t* bytes, int count, int change) {
 int AddRelief(BitmapHandle& bitmap, BitmapHandle& relief) {
   BitmapRows relief_rows(relief);
   TRY(relief_rows.status);
-  TRY(EditWorkingRows(bitmap, WorkingForm::kBgrDithered, RowWalk::kAsSeen, [&](uint8_t* pixel, int line) {
+  const auto add = [&](uint8_t* pixel, int line) {
     const uint8_t* grays = FetchRow(relief_rows, StoredRow(relief, line % relief.Height));
     for (int left = bitmap.Width; left > 0; left -= relief.Width) {
       for (const uint8_t gray : std::span(grays, std::min(left, relief.Width))) {
@@ -28,7 +28,8 @@ int AddRelief(BitmapHandle& bitmap, BitmapHandle& relief) {
         pixel += 3;
       }
     }
-  }));
+  };
+  TRY(EditWorkingRows(bitmap, WorkingForm::kBgrDithered, RowWalk::kAsSeen, kNoProgress, add));
   return relief_rows.status;
 }
 
@@ -44,18 +45,18 @@ int WINAPI TR_AddBitmapNoise(BitmapHandle* bitmap, UINT range, UINT channel) {
   const int amplitude = ShareOf(255, range);
   const int first = channel == CHANNEL_MASTER ? 0 : CHANNEL_BLUE - channel;
   const int count = channel == CHANNEL_MASTER ? 3 : 1;
-  return EditWorkingRows(*bitmap, WorkingForm::kBgr, RowWalk::kStored, [&](uint8_t* pixel, int) {
+  const auto add = [&](uint8_t* pixel, int) {
     for (int x = 0; x < bitmap->Width; ++x, pixel += 3) {
       AddToBytes(pixel + first, count, static_cast<int>(DrawNoise() % (2 * amplitude + 1)) - amplitude);
     }
-  });
+  };
+  return EditWorkingRows(*bitmap, WorkingForm::kBgr, RowWalk::kStored, kFullProgress, add);
 }
 
 int WINAPI TR_UnderlayBitmap(BitmapHandle* bitmap, BitmapHandle* underlay, int mode) {
   if (!IsAllocated(bitmap) || !IsAllocated(underlay)) return ERR_NOT_ALLOCATED;
   if (mode != UNDERLAY_TILED && mode != UNDERLAY_STRETCHED) return ERR_INVALID_PARAMETER;
 
-  const ScopedValue<StatusCallback> silence(g_status_callback, nullptr);
   ScratchBitmap relief;
   TRY(TR_CopyBitmap(&relief.bitmap, underlay));
   TRY(TR_GrayScaleBitmap(&relief.bitmap));

@@ -44,12 +44,12 @@ inline int RowOnWalk(const BitmapHandle& bitmap, RowWalk walk, int step) {
 
 // Calls `edit(uint8_t* pixels, int step)` to change each row of the walk by itself.
 template <class Edit>
-int EditWorkingRows(BitmapHandle& bitmap, WorkingForm form, RowWalk walk, Edit edit) {
+int EditWorkingRows(BitmapHandle& bitmap, WorkingForm form, RowWalk walk, RowProgress range, Edit edit) {
   WorkingRows rows(bitmap, bitmap);
   TRY(StartWorkingRows(rows, form));
   Buffer<> pixels;
   TRY(pixels.Allocate(int64_t{bitmap.Width} * rows.channels));
-  return ForEachRow(bitmap.Height, kFullProgress, [&](int step) {
+  return ForEachRow(bitmap.Height, range, [&](int step) {
     const int y = RowOnWalk(bitmap, walk, step);
     TRY(ReadWorkingRow(rows, y, pixels.data()));
     edit(pixels.data(), step);

@@ -63,22 +63,26 @@ int StoreStrip(BitmapRows& rows, const TW_IMAGEMEMXFER& strip, std::span<uint8_t
   });
 }
 
+// A source that answers success for ever must not keep the loop going: a strip that is not the last has to
+// bring pixels, and may not come once the image has them all.
 int ReceiveStrips(TwainSession& session, const TW_SETUPMEMXFER& setup, BitmapHandle& bitmap) {
   Buffer<> buffer;
   TRY(AllocateStrip(buffer, setup, bitmap.BytesPerLine));
   BitmapRows rows(bitmap);
   TRY(rows.status);
   const TW_MEMORY memory = {TWMF_APPOWNS | TWMF_POINTER, static_cast<uint32_t>(buffer.size()), buffer.data()};
-  int code;
-  do {
+  for (int64_t pixels_owed = int64_t{bitmap.Width} * bitmap.Height;;) {
     constexpr uint32_t kAny = TWON_DONTCARE32;
     TW_IMAGEMEMXFER strip = {TWON_DONTCARE16, kAny, kAny, kAny, kAny, kAny, kAny, memory};
     std::ranges::fill(buffer, 0);
-    code = CallSource(session, DAT_IMAGEMEMXFER, MSG_GET, &strip);
+    const int code = CallSource(session, DAT_IMAGEMEMXFER, MSG_GET, &strip);
     if (code != TWRC_XFERDONE) TRY(TwainResult(session, code));
     TRY(StoreStrip(rows, strip, buffer));
-  } while (code != TWRC_XFERDONE);
-  return SUCCESS;
+    if (code == TWRC_XFERDONE) return SUCCESS;
+    const int64_t pixels = int64_t{strip.Rows} * strip.Columns;
+    if (pixels == 0 || pixels_owed <= 0) return ERR_TWAIN_FAILURE;
+    pixels_owed -= pixels;
+  }
 }
 
 int ReceiveColors(TwainSession& session, int count, Palette& colors) {

@@ -77,6 +77,15 @@ inline Block ForwardPass(const Block& in) {
   return out;
 }
 
+// 2 x difference x factor / 32768, rounded. The difference of two 16-bit values may need 17 bits, and keeps
+// them: the product is taken in 32 bits, of which the result is the 16 bits at 14..29 of half of it.
+inline int16_t TwiceTimes(int32_t difference, int16_t factor) {
+  return static_cast<int16_t>((difference * factor + kHalf / 2) >> 14);
+}
+
+// The column pass, which comes first, cuts x3 - x5 to 16 bits before its product; stored pictures were
+// decoded so.
+template <bool ColumnPass>
 inline Block InversePass(const Block& in) {
   Block out;
 #pragma GCC unroll 1
@@ -86,11 +95,11 @@ inline Block InversePass(const Block& in) {
       out[row * kBlockSide + column] = even + odd;
       out[(7 - row) * kBlockSide + column] = even - odd;
     };
-    const auto twice_times = Times<kHalf / 2, 14>;
+    const int32_t d35 = x(3) - x(5);
     const int16_t a0 = x(0) + x(4), a4 = x(0) - x(4), a2 = x(2) + x(6), a1 = x(1) + x(7), a3 = x(3) + x(5);
-    const int16_t e = twice_times(x(2) - x(6), kCos4th) - a2;
-    const int16_t f = twice_times(x(3) - x(5), kSin8th) - a3;
-    const int16_t g = twice_times(x(1) - x(7), kCos8th) - a1;
+    const int16_t e = TwiceTimes(x(2) - x(6), kCos4th) - a2;
+    const int16_t f = TwiceTimes(ColumnPass ? static_cast<int16_t>(d35) : d35, kSin8th) - a3;
+    const int16_t g = TwiceTimes(x(1) - x(7), kCos8th) - a1;
     const int16_t b1 = a1 + a3, b7 = g + f;
     put(0, a0 + a2, b1);
     put(1, a4 + e, b7);
@@ -143,8 +152,8 @@ Dequantizers MakeDequantizers(const QuantTable& steps) {
   return table;
 }
 
-void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride) {
-  Block block = Transpose(InversePass(Transpose(InversePass(coefficients))));
+void InverseDct8x8Plain(const Block& coefficients, int16_t* samples, size_t stride) {
+  Block block = Transpose(InversePass<false>(Transpose(InversePass<true>(coefficients))));
   for (int16_t& value : block) value = ToSample(value);
   for (int row = 0; row < kBlockSide; ++row) {
     std::memcpy(samples + row * stride, &block[row * kBlockSide], kRowBytes);

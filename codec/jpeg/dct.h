@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "codec/jpeg/frame.h"
+#include "codec/jpeg/kernels.h"
 
 namespace truv::jpeg {
 
@@ -32,8 +33,19 @@ inline int16_t Dequantize(int value, Dequantizer by) {
   return static_cast<int16_t>((static_cast<int16_t>(value << by.shift) * by.multiplier + 0x4000) >> 15);
 }
 
-// Writes a block of samples, each 256 x (level - 128), saturated.
-void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride);
+// Writes a block of samples, each 256 x (level - 128), saturated. The plain code is the reference; the SSE2
+// code gives the same samples.
+void InverseDct8x8Plain(const Block& coefficients, int16_t* samples, size_t stride);
+#ifdef __SSE2__
+void InverseDct8x8Sse2(const Block& coefficients, int16_t* samples, size_t stride);
+#endif
+
+inline void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride) {
+#ifdef __SSE2__
+  if (g_vector_kernels) return InverseDct8x8Sse2(coefficients, samples, stride);
+#endif
+  InverseDct8x8Plain(coefficients, samples, stride);
+}
 
 // The same for a block whose AC coefficients are all zero.
 void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride);

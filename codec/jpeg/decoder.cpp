@@ -74,11 +74,13 @@ void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* sampl
     InverseDctFlat(dc, samples, stride);
   } else {
     Block block = {dc};
-    for (int k = 1 + symbol.run; k < kBlockSize; k += 1 + symbol.run) {
+    for (int k = 1;; advance()) {
+      k += symbol.run;
+      // Nothing is written for the end of the block, nor for zeros that reach past it.
+      if (symbol.size == 0 && k >= kBlockSize) break;
       const Dequantizer dequantizer = component.dequantizers[k];
       block[dequantizer.place] = Dequantize(ValueOf(symbol, Top(bits)), dequantizer);
-      if (k == kBlockSize - 1) break;
-      advance();
+      if (++k >= kBlockSize) break;
     }
     InverseDct8x8(block, samples, stride);
   }
@@ -131,7 +133,11 @@ void FillWithGray(Decoder& decoder, int first_column, int end_column, int row) {
 int StartDecoder(Decoder& decoder, const Frame& frame, int mcu_rows) {
   decoder.frame = &frame;
   for (int i = 0; i < ComponentCount(frame); ++i) {
-    decoder.components[i].dequantizers = MakeDequantizers(frame.components[i].quant);
+    const Dequantizers in_block = MakeDequantizers(frame.components[i].quant);
+    auto& guarded = decoder.components[i].dequantizers;
+    std::ranges::copy(in_block, guarded.begin());
+    std::copy_n(in_block.begin(), kGuardedPlaces - kBlockSize - 1, guarded.begin() + kBlockSize);
+    guarded.back() = in_block.back();
     BuildDecodeLookup(frame.components[i].dc, decoder.components[i].dc);
     BuildDecodeLookup(frame.components[i].ac, decoder.components[i].ac);
   }

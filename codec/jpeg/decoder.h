@@ -26,8 +26,12 @@ struct DecodeLookup {
   std::array<Symbol, 256> symbols;
 };
 
+// A run can carry a damaged block's last coefficient up to 15 places past its end. Such a coefficient is
+// still written: places 64 to 77 stand for 0 to 13, and 78 for 63.
+inline constexpr int kGuardedPlaces = kBlockSize + 15;
+
 struct ComponentDecoder {
-  Dequantizers dequantizers;
+  std::array<Dequantizer, kGuardedPlaces> dequantizers;  // in zig-zag order
   DecodeLookup dc, ac;
   int16_t last_dc = 0;
 };
@@ -41,7 +45,8 @@ struct Decoder {
   Band band;
 };
 
-// The frame has passed CheckFrame and must outlive the decoder. The band gets `mcu_rows` rows of MCUs.
+// The frame has passed CheckDecodableFrame and must outlive the decoder. The band gets `mcu_rows` rows of
+// MCUs.
 int StartDecoder(Decoder& decoder, const Frame& frame, int mcu_rows);
 
 // Begins the data of the whole image, or of one tile.

@@ -59,6 +59,19 @@ QuantTable ScaleQuantTable(const BaseTable& base, int factor) {
   return table;
 }
 
+int CheckFrameFor(const Frame& frame, bool compressing) {
+  constexpr Sampling kSamplings[] = {k1x1, k2x1, k2x2, k4x1, k1x2};
+  if (std::ranges::count(kSamplings, frame.sampling) == 0) return ERR_CODEC_SAMPLING;
+  if (frame.width < 1 || frame.height < 1) return ERR_CODEC_NO_SIZE;
+  for (const Component& component : std::span(frame.components).first(ComponentCount(frame))) {
+    const bool has_zero_step = std::ranges::count(component.quant, 0) > 0;
+    if (!component.has_quant || (compressing && has_zero_step)) return ERR_CODEC_QUANT_TABLE;
+    if (!IsUsable(component.dc)) return ERR_CODEC_DC_TABLE;
+    if (!IsUsable(component.ac)) return ERR_CODEC_AC_TABLE;
+  }
+  return SUCCESS;
+}
+
 }  // namespace
 
 bool IsUsable(const HuffmanSpec& spec) {
@@ -78,16 +91,7 @@ int SetStandardTables(Frame& frame, int factor, const QuantTable* custom) {
   return SUCCESS;
 }
 
-int CheckFrame(const Frame& frame) {
-  constexpr Sampling kSamplings[] = {k1x1, k2x1, k2x2, k4x1, k1x2};
-  if (std::ranges::count(kSamplings, frame.sampling) == 0) return ERR_CODEC_SAMPLING;
-  if (frame.width < 1 || frame.height < 1) return ERR_CODEC_NO_SIZE;
-  for (const Component& component : std::span(frame.components).first(ComponentCount(frame))) {
-    if (std::ranges::count(component.quant, 0) > 0) return ERR_CODEC_QUANT_TABLE;
-    if (!IsUsable(component.dc)) return ERR_CODEC_DC_TABLE;
-    if (!IsUsable(component.ac)) return ERR_CODEC_AC_TABLE;
-  }
-  return SUCCESS;
-}
+int CheckDecodableFrame(const Frame& frame) { return CheckFrameFor(frame, false); }
+int CheckFrame(const Frame& frame) { return CheckFrameFor(frame, true); }
 
 }  // namespace truv::jpeg

@@ -63,6 +63,7 @@ void GenerateHuffmanCodes(const HuffmanSpec& spec, Visit visit) {
 struct Component {
   QuantTable quant;
   HuffmanSpec dc, ac;
+  bool has_quant = true;  // false where a file names a table that it never gives
 };
 
 // The luminance blocks of an MCU. Each chrominance component has one.
@@ -96,6 +97,10 @@ inline int McusAcross(const Frame& frame) {
 int SetStandardTables(Frame& frame, int factor, const QuantTable* custom);
 
 // Whether the frame has a size, one of the five samplings and usable tables; else the ERR_CODEC_ code.
+// A quantiser step of 0 leaves its coefficient out, as decoders of other makers do.
+int CheckDecodableFrame(const Frame& frame);
+
+// The same, and no quantiser step of 0, which a compression would divide by.
 int CheckFrame(const Frame& frame);
 
 }  // namespace truv::jpeg

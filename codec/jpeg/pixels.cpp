@@ -50,24 +50,26 @@ inline uint16_t Level(int16_t luma, int16_t term, int16_t level_mask) {
   return std::min<int16_t>(level, 255) & ~too_dark;
 }
 
-void MakeColors(PixelMaker& maker, const Band& band, int line) {
+ColorLine PrepareColors(PixelMaker& maker, const Band& band, int line) {
   const Frame& frame = *maker.frame;
   const auto [across, down] = frame.sampling;
   if (std::exchange(maker.chroma_line, line / down) != line / down) {
     (across == 1 ? SpreadChroma<1> : across == 2 ? SpreadChroma<2> : SpreadChroma<4>)(maker, band);
   }
-
+  const bool bgr = maker.order == ORDER_BGR;
   // Levels below 255 are even, except with 1x2 sampling. Stored pictures have always been shown so.
-  const int16_t level_mask = frame.sampling == k1x2 ? 0x1FF : 0x1FE;
-  const int16_t* samples = Line(band[0], line);
-  const int16_t* first = maker.terms[maker.order == ORDER_BGR ? 2 : 0].data();
-  const int16_t* second = maker.terms[1].data();
-  const int16_t* third = maker.terms[maker.order == ORDER_BGR ? 0 : 2].data();
-  uint32_t* pixels = maker.pixels.data();
-  for (int x = 0, width = frame.width; x < width; ++x) {
-    const int16_t luma = (samples[x] >> 1) + 128 * 128;
-    const uint16_t first_two = Level(luma, first[x], level_mask) | Level(luma, second[x], level_mask) << 8;
-    pixels[x] = first_two | Level(luma, third[x], level_mask) << 16;
+  return {Line(band[0], line),   maker.terms[bgr ? 2 : 0].data(),
+          maker.terms[1].data(), maker.terms[bgr ? 0 : 2].data(),
+          frame.width,           static_cast<int16_t>(frame.sampling == k1x2 ? 0x1FF : 0x1FE)};
+}
+
+// From pixel `first` on.
+void MakeColors(const ColorLine& line, int first, uint32_t* pixels) {
+  for (int x = first; x < line.width; ++x) {
+    const int16_t luma = (line.luma[x] >> 1) + 128 * 128;
+    const uint16_t first_two =
+        Level(luma, line.first[x], line.level_mask) | Level(luma, line.second[x], line.level_mask) << 8;
+    pixels[x] = first_two | Level(luma, line.third[x], line.level_mask) << 16;
   }
 }
 
@@ -75,6 +77,7 @@ inline uint8_t GrayOf(int16_t sample) { return static_cast<uint8_t>((sample >> 8
 
 // Each pixel but the last is written with its fourth byte, which the next one covers.
 void PackTo24Bits(const uint32_t* pixels, int width, uint8_t* out) {
+  if (width == 0) return;
 #pragma GCC unroll 4
   for (int x = 0; x < width - 1; ++x) std::memcpy(out + 3 * x, &pixels[x], sizeof(uint32_t));
   PutValue<24>(out, width - 1, pixels[width - 1]);
@@ -98,14 +101,19 @@ void MakePixels(PixelMaker& maker, const Band& band, int line, uint8_t* out) {
     return;
   }
 
+  int done = 0;  // pixels that are in `out` already
+  uint32_t* pixels = maker.pixels.data();
   if (maker.frame->gray) {
-    std::ranges::transform(luma, maker.pixels.data(),
-                           [](int16_t sample) { return GrayOf(sample) * 0x010101; });
+    std::ranges::transform(luma, pixels, [](int16_t sample) { return GrayOf(sample) * 0x010101; });
   } else {
-    MakeColors(maker, band, line);
+    const ColorLine colors = PrepareColors(maker, band, line);
+#ifdef __SSE2__
+    if (g_vector_kernels) done = MakeColorsSse2(colors, maker.bpp / 8, out);
+#endif
+    MakeColors(colors, done, pixels);
   }
-  if (maker.bpp == 24) return PackTo24Bits(maker.pixels.data(), width, out);
-  std::memcpy(out, maker.pixels.data(), width * sizeof(uint32_t));
+  if (maker.bpp == 24) return PackTo24Bits(pixels + done, width - done, out + 3 * done);
+  std::memcpy(out + 4 * done, pixels + done, (width - done) * sizeof(uint32_t));
 }
 
 }  // namespace truv::jpeg

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codec/jpeg/band.h"
+#include "codec/jpeg/kernels.h"
 
 namespace truv::jpeg {
 
@@ -25,5 +26,19 @@ inline void ForgetChroma(PixelMaker& maker) { maker.chroma_line = -1; }
 
 // Writes the frame's width of pixels from one line of the band.
 void MakePixels(PixelMaker& maker, const Band& band, int line, uint8_t* out);
+
+// One line of colour pixels to make: its luma, and what chroma adds to each of its channels, in the order of
+// their bytes.
+struct ColorLine {
+  const int16_t* luma;
+  const int16_t *first, *second, *third;
+  int width;
+  int16_t level_mask;  // of the bits of a channel that count
+};
+
+#ifdef __SSE2__
+// Writes the pixels of the line's first multiple of 16, and returns that many.
+int MakeColorsSse2(const ColorLine& line, int bytes_per_pixel, uint8_t* out);
+#endif
 
 }  // namespace truv::jpeg

@@ -13,6 +13,7 @@ constexpr int kRecordsRead = 11;
 constexpr int kRecordsChecked = 9;  // these have to start with a keyword
 constexpr int kMaxSize = 99999;     // five digits are written
 constexpr int kT6RasterType = 1;
+constexpr int kCoderCannotStart = 0;  // the result of a load or save whose fax coder has no memory
 
 struct CalsHeader {
   int raster_type = kT6RasterType;
@@ -111,7 +112,7 @@ int ReadCalsFile(ByteReader& in, RowSink& sink) {
   const FaxCoding coding =
       header.raster_type == kT6RasterType ? FaxCoding::kT6 : FaxCoding::kT4OneDimensional;
   return DecodeFaxPage(InputFrom(in), DescribeFaxImage(FMT_CALS, header.width, header.height), coding, false,
-                       sink);
+                       sink, kCoderCannotStart);
 }
 
 int SaveCalsFile(const SaveRequest& request) {
@@ -120,7 +121,7 @@ int SaveCalsFile(const SaveRequest& request) {
   ByteWriter out;
   TRY(Create(out, request.name));
   WriteCalsHeader(out, source.description.Width, source.description.Height);
-  TRY(WriteFaxStream(source, OutputTo(out)));
+  TRY(WriteFaxStream(source, OutputTo(out), kCoderCannotStart));
   return Finish(out);
 }
 

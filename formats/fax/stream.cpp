@@ -33,10 +33,13 @@ ImageDescription DescribeFaxImage(int format, int width, int height) {
 }
 
 int DecodeFaxPage(FaxInput input, const ImageDescription& image, FaxCoding coding, bool lsb_first,
-                  RowSink& sink) {
+                  RowSink& sink, int without_memory) {
   TRY(BeginRows(sink, image));
   FaxDecoder decoder;
-  TRY(StartFaxDecode(decoder, {coding, image.width, lsb_first}, input));
+  if (const int started = StartFaxDecode(decoder, {coding, image.width, lsb_first}, input);
+      started != SUCCESS) {
+    return decoder.holds_tables ? without_memory : started;  // tables that do not load keep their own code
+  }
   for (int y = 0; y < image.height; ++y) {
     TRY(DecodeFaxRow(decoder, sink.row.data(), y == image.height - 1));
     TRY(DeliverRow(sink));
@@ -61,8 +64,9 @@ FaxParams FaxParamsOf(const RowSource& source) {
   return {.coding = CodingOf(source.request.format), .width = source.description.Width, .aligned_eols = true};
 }
 
-int WriteFaxStream(RowSource& source, FaxOutput output) {
-  return WriteFaxStream(source, FaxParamsOf(source), output, [](const uint8_t*) {});
+int WriteFaxStream(RowSource& source, FaxOutput output, int without_memory) {
+  return WriteFaxStream(
+      source, FaxParamsOf(source), output, [](const uint8_t*) {}, without_memory);
 }
 
 }  // namespace truv

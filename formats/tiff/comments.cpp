@@ -17,6 +17,50 @@ std::span<uint8_t> PlaceText(char* buffer, UINT size, size_t count) {
   return {reinterpret_cast<uint8_t*>(buffer), length};
 }
 
+// ---- The page ----
+
+// A position that no offset of the file functions reaches fails as a seek; one past the end of the file
+// fails the read that follows.
+int SeekForLink(ByteReader& in, int64_t position) {
+  if (position > kMaxBytes) return ERR_SEEK;
+  Seek(in, position);
+  return SUCCESS;
+}
+
+// Moves on to the next directory. `last` tells that the chain ends here.
+int FollowLink(ByteReader& in, TiffHeader& header, bool& last) {
+  TRY(SeekForLink(in, LinkPosition(header)));
+  const uint32_t next = ReadTiffLong(in, header);
+  TRY(in.status);
+  last = next <= kTiffHeaderSize;
+  if (last) return SUCCESS;
+  TRY(SeekForLink(in, next));
+  header.directory = next;
+  header.entry_count = ReadTiffShort(in, header);
+  return in.status;
+}
+
+// Follows every link that leads beyond the header, and goes round a loop in the chain as often as the page
+// number says. Brent's method finds such a loop, whose whole laps are then left out, so the walk takes at
+// most about three steps for each directory that it meets.
+int GoToCommentPage(ByteReader& in, TiffHeader& header, int number) {
+  int64_t steps = std::max(number, 1) - 1;
+  int64_t marked = header.directory, marked_step = 0;
+  bool last = false;
+  for (int64_t step = 1; step <= steps && !last; ++step) {
+    TRY(FollowLink(in, header, last));
+    if (header.directory == marked) {
+      steps = step + (steps - step) % (step - marked_step);  // the chain repeats with this period
+    } else if (step >= 2 * marked_step) {
+      marked = header.directory;
+      marked_step = step;
+    }
+  }
+  return SUCCESS;
+}
+
+// ---- The text ----
+
 // The text is taken to stand at an offset even when it would fit into the entry, as the writer puts it there.
 int ReadText(ByteReader& in, const TiffEntry& entry, char* buffer, UINT size) {
   if (entry.count > kMaxBytes) return ERR_READ;
@@ -32,7 +76,7 @@ int ReadComment(ByteReader& in, TiffTag tag, char* buffer, UINT size) {
   if (GetTiffFileInfo(in, info) != SUCCESS || info.Format != FMT_TIFF) return 0;
   TiffHeader header;
   TRY(ReadTiffHeader(in, header));
-  GoToTiffPage(in, header, g_file_options.PageNumber);
+  TRY(GoToCommentPage(in, header, g_file_options.PageNumber));
   for (int i = 0; i < header.entry_count; ++i) {
     const TiffEntry entry = ReadTiffEntry(in, header, i);
     TRY(in.status);

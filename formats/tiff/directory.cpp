@@ -8,14 +8,6 @@ namespace {
 // No real directory fits into so few bytes at the end of a file; a link that leads there is a stray one.
 constexpr int kSmallestDirectory = 64;
 
-uint16_t ReadTiffShort(ByteReader& in, const TiffHeader& header) {
-  return header.big_endian ? ReadBig16(in) : ReadLittle16(in);
-}
-
-uint32_t ReadTiffLong(ByteReader& in, const TiffHeader& header) {
-  return header.big_endian ? ReadBig32(in) : ReadLittle32(in);
-}
-
 int SizeOfType(int type) {
   return type == kTiffRational ? 8 : type == kTiffLong ? 4 : type == kTiffShort ? 2 : 1;
 }

@@ -115,6 +115,15 @@ struct TiffInfo {
   TiffEntry color_map = {};
 };
 
+// In the file's byte order. These leave a failure in `in.status`.
+inline uint16_t ReadTiffShort(ByteReader& in, const TiffHeader& header) {
+  return header.big_endian ? ReadBig16(in) : ReadLittle16(in);
+}
+
+inline uint32_t ReadTiffLong(ByteReader& in, const TiffHeader& header) {
+  return header.big_endian ? ReadBig32(in) : ReadLittle32(in);
+}
+
 // Goes to the first directory. ERR_UNKNOWN_FORMAT for any other kind of file.
 int ReadTiffHeader(ByteReader& in, TiffHeader& header);
 

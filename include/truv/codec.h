@@ -70,13 +70,14 @@ typedef int(WINAPI* CompressOutputCallback)(BitmapHandle* bitmap, void* buffer, 
 // grey level to the byte; for any other 8-bit bitmap you supply 24-bit rows. `input_bytes` is the size of
 // each buffer to come: a multiple of 8 rows, or for CMP_OWN at 2x2 or half height of 16 (ERR_BAD_SIZE).
 //
-// Rows are stored as they come, and the file notes a VIEW_BOTTOM_UP order. Only this library reads that
-// note: other programs show such a JFIF file upside down. A TIFF's TileByteCounts stays 0, for "all the
-// rest", since a callback cannot go back.
+// Rows are stored as they come, and the file notes a bottom-up order unless the bitmap is VIEW_TOP_DOWN.
+// Only this library reads that note: other programs show such a JFIF file upside down. A TIFF's
+// TileByteCounts stays 0, for "all the rest", since a callback cannot go back.
 //
-// ERR_BAD_BPP below 8 bits; ERR_NO_MEMORY for a NULL `output`; ERR_CODEC_IMAGE for an empty image or a row
-// above 65,535 bytes; ERR_BAD_SIZE above 65,535 rows. A quality of 1 is allowed here, and 0 for JFIF and TIFF
-// is ERR_CODEC_QFACTOR.
+// The checks come in this order: the type and the quality; ERR_BAD_BPP below 8 bits, and the Order; the
+// rows of a buffer, and ERR_NO_MEMORY for a NULL `output`; ERR_CODEC_IMAGE for an empty image or a row above
+// 65,535 bytes, and ERR_BAD_SIZE above 65,535 rows; then the tables. A quality of 1 is allowed here, and 0
+// for JFIF and TIFF is ERR_CODEC_QFACTOR.
 TR_API int WINAPI TR_StartCompressBuffer(BitmapHandle* bitmap, CompressOutputCallback callback,
                                          UINT input_bytes, UINT output_bytes, void* output, int type,
                                          int quality, void* user);
@@ -114,8 +115,10 @@ typedef LoadRowCallback DecodeRowCallback;
 
 // Decodes a file into rows for the callback, in the order in which the file stores them. `bitmap` gives the
 // colour order and the size wanted, which is reached by repeating or dropping pixels; it needs no storage.
-// Before the first row it receives the row order, the resolution and, for 8-bit rows, a palette, which you
-// free with TR_FreeBitmap.
+// Before the first row it receives the row order, an origin of 0, 0, the resolution, a header for the rows
+// and, for 8-bit rows, a palette, which you free with TR_FreeBitmap. Colour dithered to 8 bits changes only
+// the row order, the palette and its flags. A grey file decoded at 8 bits is marked BMF_GRAY_PALETTE, also on
+// the fixed palette.
 //
 // A `bpp` of 24 or 32 gives such rows, and 16 gives 24-bit rows. 8 and 4 give 8-bit rows: grey, or colour
 // dithered to the fixed palette (8: ordered, 4: by error diffusion). Rows lie not at BytesPerLine, but at
@@ -131,7 +134,7 @@ TR_API int WINAPI TR_DecompressMemory(const void* buffer, BitmapHandle* bitmap, 
                                       int bpp, void* user, int align, LONG size);
 
 // Frees `bitmap` if it is allocated, so the record must be initialised or zeroed, and makes it the file's
-// picture at 8, 16 or 24 bits, in ORDER_BGR. Free it with TR_FreeBitmap.
+// picture at 8, 16 or 24 bits, in ORDER_BGR and in memory (else ERR_NO_MEMORY). Free it with TR_FreeBitmap.
 TR_API int WINAPI TR_DecompressBitmap(const char* file, BitmapHandle* bitmap, int bpp);
 
 // The same from memory, at 8, 16, 24 or 32 bits and in the bitmap's own Order. Storage of the right size and

@@ -89,12 +89,14 @@ TR_API int WINAPI TR_ColorResolution(BitmapHandle* bitmap, int bpp, UINT flags, 
                                      void* user);
 
 // Makes `target`, another record that holds no storage, a copy in `count` optimised colours (1..256, else
-// ERR_NOT_SUPPORTED) at the least depth that holds them. Reports progress.
+// ERR_NOT_SUPPORTED) at the least depth that holds them. It takes the source's row order, format code,
+// origin and display rectangle, and the resolution that TR_InitBitmap gives. Reports progress.
 TR_API int WINAPI TR_OptimizeBitmap(BitmapHandle* source, BitmapHandle* target, int method, int count);
 
 // A match table saves the colour search when many pictures go to one palette. It has 32,768 entries;
 // entry (R / 8) << 10 | (G / 8) << 5 | B / 8 is the index of the nearest colour, plus 1.
-// Returns a table for `count` (1..256) colours, or NULL. You free it with TR_FreeUserMatchTable.
+// Returns a table for `count` (0..256) colours, or NULL. For none, every entry is 0, which stands for no
+// colour: the dithering then searches the palette itself. You free it with TR_FreeUserMatchTable.
 TR_API UINT* WINAPI TR_CreateUserMatchTable(const RGBQUAD* palette, int count);
 
 // Installs a table, or none, for CRF_USE_MATCH_TABLE. Returns the one installed before.

@@ -115,8 +115,9 @@ TR_API int WINAPI TR_PaintBuffer(UINT reserved1, HDC dc, BitmapHandle* bitmap, c
 #define EFFECT_HBLINDS_DOWN 28
 
 // TR_PaintDC, piece by piece in the order of an EFFECT_ code; some effects paint some pixels twice. Reports
-// progress, and the status callback is the place to slow it down. ERR_INVALID_PARAMETER for a NULL or
-// unallocated bitmap, an unknown effect, and more than 2^30 pixels of `dest` within its clip.
+// progress, and the status callback is the place to slow it down or stop it: a large target takes as many
+// pieces as its lines or blocks. ERR_INVALID_PARAMETER for a NULL or unallocated bitmap, an unknown effect,
+// and where TR_PaintDC gives it.
 //
 // It ends with the pixels that TR_PaintDC gives, except in two cases:
 // - For error diffusion the whole bitmap is dithered beforehand, at its own size and in the order of its
@@ -178,8 +179,9 @@ TR_API HDC WINAPI TR_CreateTruvDC(BitmapHandle* bitmap);
 #define CLIP_DDB 0x04      // put CF_BITMAP
 #define CLIP_PALETTE 0x08  // put CF_PALETTE: that of TR_CreatePaintPalette, if there is one
 
-// Puts copies of a bitmap on the clipboard, as the CLIP_ flags say. ERR_INVALID_PARAMETER when the clipboard
-// cannot be opened or refuses the data.
+// Puts copies of a bitmap on the clipboard, as the CLIP_ flags say; a clipboard that does not empty gets them
+// beside what it holds. ERR_NO_MEMORY when a copy cannot be made, ERR_INVALID_PARAMETER when the window has
+// no device context or the clipboard cannot be opened or refuses the data.
 TR_API int WINAPI TR_CopyToClipboardExt(HWND window, BitmapHandle* bitmap, UINT flags);
 
 // The same with all four flags. Returns TRUE or FALSE.

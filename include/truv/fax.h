@@ -46,7 +46,8 @@ TR_API int WINAPI TR_NormalizeWFXBitmap(BitmapHandle* source, BitmapHandle* targ
 
 // These work like the other functions of single formats. The orientation and density that a file states are
 // ignored; one that is saved states 200 dots per inch and has up to 99,999 pixels each way, dithered to black
-// and white if need be. TR_LoadCALSFile returns 0 for a NULL name.
+// and white if need be. TR_LoadCALSFile returns 0 for a NULL name, and a load or save returns 0 when the
+// memory of the fax decoder or encoder cannot be had.
 TR_API int WINAPI TR_LoadCALSFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                   void* user);
 TR_API int WINAPI TR_LoadCALSBitmap(const char* name, BitmapHandle* bitmap);

@@ -122,8 +122,9 @@ typedef int(WINAPI* SaveRowCallback)(BitmapHandle* bitmap, void* buffer, int row
 //
 // Without a callback, a converted copy is made if need be, which reports progress; a bitmap that needs none
 // ends released, even if you had accessed it. With a callback the bitmap is only a description, the rows are
-// converted one by one, and fewer colours always mean the fixed palette. A save that fails or is stopped
-// leaves an incomplete file behind.
+// converted one by one, and fewer colours always mean the fixed palette. A format without a writer is
+// ERR_NOT_SUPPORTED, but only after the copy, whose own failure or stop comes first. A save that fails or is
+// stopped leaves an incomplete file behind.
 TR_API int WINAPI TR_SaveFile(const char* name, BitmapHandle* bitmap, int format, int bpp, int quality,
                               UINT flags, SaveRowCallback callback, void* user);
 

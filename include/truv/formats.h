@@ -32,7 +32,9 @@ TR_API int WINAPI TR_SaveBMPBitmap(const char* name, BitmapHandle* bitmap, int b
 
 // ---- PCX and DCX ----
 // Reads 1, 4 (packed or in four planes), 8 and 24 bits. Appending a page turns a PCX file into a DCX file,
-// of up to 1,023 pages. TR_LoadPCXBitmap gives ERR_NO_MEMORY instead of using disk storage.
+// of up to 1,023 pages, and starts a DCX file whose table lists none afresh. TR_LoadPCXFile frees the bitmap,
+// storage and all, when the file fails it after its header, though not when the callback stops it.
+// TR_LoadPCXBitmap gives ERR_NO_MEMORY instead of using disk storage.
 TR_API int WINAPI TR_LoadPCXFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadPCXBitmap(const char* name, BitmapHandle* bitmap);
@@ -42,7 +44,8 @@ TR_API int WINAPI TR_SavePCXBitmap(const char* name, BitmapHandle* bitmap, int b
 // The PostScript is not run. A file is read if one statement or procedure holds an `image` or `colorimage`
 // operator with all its operands, and the samples follow in hexadecimal, top row first: grey at 1, 4 or 8
 // bits, RGB, or CMYK, whose four bytes arrive unconverted as 32-bit pixels. Of a DOS EPS file (FMT_EPS_TIFF)
-// the TIFF preview is read instead. Saves grey levels, 1.25 points to the pixel; `bpp` must come to 8.
+// the TIFF preview is read instead. A file of either kind is at least 30 bytes long. Saves grey levels, 1.25
+// points to the pixel; `bpp` must come to 8.
 TR_API int WINAPI TR_LoadEPSFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadEPSBitmap(const char* name, BitmapHandle* bitmap);
@@ -102,7 +105,9 @@ TR_API int WINAPI TR_SaveGIFBitmap(const char* name, BitmapHandle* bitmap, int b
 
 // ---- Sun raster ----
 // Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain. Without a
-// colour map the pixels are greys, 0 for black even at 1 bit. A 32-bit pixel has its spare byte last.
+// colour map the pixels are greys, 0 for black even at 1 bit. A 32-bit pixel has its spare byte last. At 24
+// and 32 bits a colour map does not change the pixels: it becomes the bitmap's palette (ColorsUsed colours
+// in Palette), which TR_LoadFile keeps if the depth stays.
 TR_API int WINAPI TR_LoadRASFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadRASBitmap(const char* name, BitmapHandle* bitmap);
@@ -132,7 +137,8 @@ TR_API int WINAPI TR_LoadMSPBitmap(const char* name, BitmapHandle* bitmap);
 TR_API int WINAPI TR_SaveMSPBitmap(const char* name, BitmapHandle* bitmap);
 
 // ---- GEM IMG ----
-// Reads one plane, 0 for black, or four planes in a palette of their own. Saves at 1 bit.
+// Reads one plane, 0 for black, or four planes in a palette of their own, from files of 20 bytes or more.
+// Saves at 1 bit.
 TR_API int WINAPI TR_LoadIMGFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadIMGBitmap(const char* name, BitmapHandle* bitmap);
@@ -148,8 +154,9 @@ TR_API int WINAPI TR_SaveMACBitmap(const char* name, BitmapHandle* bitmap);
 
 // ---- Targa ----
 // Reads colour-mapped, grey and true-colour files, plain or run-length coded; grey with alpha is
-// ERR_UNSUPPORTED_TYPE. Having no signature, a file is identified only up to a width of 64,000, 32,000,
-// 20,000 or 16,000 pixels at 8, 16, 24 or 32 bits. Saves with SVF_OPTIMIZED_PALETTE always.
+// ERR_UNSUPPORTED_TYPE. The indexes of a colour-mapped file without a map are shown as greys. Having no
+// signature, a file is identified only up to a width of 64,000, 32,000, 20,000 or 16,000 pixels at 8, 16, 24
+// or 32 bits. Saves with SVF_OPTIMIZED_PALETTE always.
 TR_API int WINAPI TR_LoadTGAFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadTGABitmap(const char* name, BitmapHandle* bitmap);
@@ -198,8 +205,9 @@ TR_API int WINAPI TR_SetComment(UINT slot, const char* text, UINT count);
 
 // Both return the count of the whole text, 0 if there is none, and put as much of it as fits, with a NUL,
 // into the `size` bytes of `buffer`, which may be NULL. TR_ReadFileComment looks at the page of a file that
-// FileOptions.PageNumber names; a file that is not FMT_TIFF has no comments. It may also return ERR_OPEN,
-// ERR_SEEK and ERR_READ.
+// FileOptions.PageNumber names, counting along the links between pages, round and round a chain that loops;
+// a link into the header ends the chain, and one that leads out of the file is ERR_SEEK or ERR_READ. A file
+// that is not FMT_TIFF has no comments. It may also return ERR_OPEN.
 TR_API int WINAPI TR_GetComment(UINT slot, char* buffer, UINT size);
 TR_API int WINAPI TR_ReadFileComment(const char* name, UINT slot, char* buffer, UINT size);
 

@@ -43,6 +43,8 @@ TR_API int WINAPI TR_IntensityDetectBitmap(BitmapHandle* bitmap, UINT low, UINT 
 TR_API int WINAPI TR_GammaCorrectBitmap(BitmapHandle* bitmap, UINT gamma);
 
 // Fills the 256 entries of `histogram` with the number of pixels that have each value of a CHANNEL_.
+// Reports progress; a stop leaves the counts of the rows before it. A failure before the counting (a palette
+// that does not hold ColorsUsed entries, no memory) leaves `histogram` as it was.
 TR_API int WINAPI TR_GetBitmapHistogram(BitmapHandle* bitmap, UINT* histogram, UINT channel);
 
 // Spreads the grey levels so that all are about equally frequent.
@@ -178,7 +180,9 @@ TR_API int WINAPI TR_AddBitmapNoise(BitmapHandle* bitmap, UINT range, UINT chann
 #define UNDERLAY_STRETCHED 1
 
 // Adds the grey levels of `underlay`, less 128, to every channel, as if the picture were printed on it. Up to
-// 8 bits the result is always dithered. Reports no progress.
+// 8 bits the result is always dithered. The underlay's copy is made grey and, when stretched, resized first,
+// with the progress reports of TR_GrayScaleBitmap and TR_SizeBitmap, which can stop it there; the rows of the
+// picture report none.
 TR_API int WINAPI TR_UnderlayBitmap(BitmapHandle* bitmap, BitmapHandle* underlay, int mode);
 
 // ---- Geometry ----
@@ -268,12 +272,12 @@ TR_API int WINAPI TR_ColorMergeBitmap(BitmapHandle* destination, BitmapHandle* c
 
 // ---- Operations by number ----
 
-#define PROC_ROTATE 0              // TR_RotateBitmap, with Angle and Resize
-#define PROC_FLIP 1                // TR_FlipBitmap
-#define PROC_SIZE 2                // TR_SizeBitmap, with Width and Height
-#define PROC_REVERSE 3             // TR_ReverseBitmap
-#define PROC_INTENSITY 4           // TR_ChangeBitmapIntensity, with Intensity
-#define PROC_COLORRES_FIXED 5      // sets DitherMethod to DITHER_BURKES; TR_ColorResolution to BitsPerPixel
+#define PROC_ROTATE 0          // TR_RotateBitmap, with Angle and Resize
+#define PROC_FLIP 1            // TR_FlipBitmap
+#define PROC_SIZE 2            // TR_SizeBitmap, with Width and Height
+#define PROC_REVERSE 3         // TR_ReverseBitmap
+#define PROC_INTENSITY 4       // TR_ChangeBitmapIntensity, with Intensity
+#define PROC_COLORRES_FIXED 5  // TR_ColorResolution to BitsPerPixel by DITHER_BURKES, then the DitherMethod
 #define PROC_COLORRES_OPTIMIZED 6  // the same with an optimised palette instead of the fixed one
 #define PROC_GRAYSCALE 7           // TR_GrayScaleBitmap
 #define PROC_HALFTONE 8            // TR_HalfToneBitmap, HALFTONE_DISPERSED

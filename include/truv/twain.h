@@ -67,7 +67,8 @@ typedef int(WINAPI* TwainAcquireCallback)(BitmapHandle* bitmap, void* user);
 // The thread's messages are dispatched until the source is ready. ERR_TWAIN_CANCELLED when the user
 // cancels or WM_QUIT arrives, which is used up. ERR_COMPRESSED_BITS, ERR_BAD_BPP and ERR_NOT_SUPPORTED for
 // pixels that are compressed, of a depth that no bitmap has (grey above 8 bits too), and in separate colour
-// planes.
+// planes. ERR_TWAIN_FAILURE for a strip that does not fit the image, and for one that the source does not
+// call the last although it brings no pixels or comes after the image has them all.
 TR_API int WINAPI TR_TwainAcquireExt(HWND window, BitmapHandle* bitmap, UINT flags,
                                      TwainAcquireCallback callback, void* user);
 

@@ -140,6 +140,39 @@ TEST(JpegCompress, UnusableOptionsAreRefusedBeforeAnyOutput) {
   }
 }
 
+TEST(JpegCompress, RowsAndOutputAreCheckedFirstThenTheSizeThenTheTables) {
+  const struct {
+    int result, type, quality, rows, width, height;
+    bool output = true;
+  } cases[] = {{ERR_BAD_SIZE, CMP_JFIF_1X1, 0, 12, 10, 20},  // quality 0 has no tables
+               {ERR_NO_MEMORY, CMP_JFIF_1X1, 0, 16, 10, 20, false},
+               {ERR_NO_MEMORY, CMP_JFIF_1X1, 10, 0, 10, 20, false},
+               {ERR_BAD_SIZE, CMP_OWN, 10, 12, 21846, 20},  // a row of 65,538 bytes
+               {ERR_NO_MEMORY, CMP_OWN, 10, 16, 10, 65536, false},
+               {ERR_NO_MEMORY, CMP_OWN, 60, 8, 10, 20, false},  // 2x2, which needs 16 rows
+               {ERR_CODEC_IMAGE, CMP_JFIF_1X1, 0, 16, 0, 20}};
+  for (const auto& c : cases) {
+    BitmapHandle bitmap;
+    TR_InitBitmap(&bitmap, c.width, c.height, 24);
+    bitmap.Order = ORDER_BGR;
+    Output output;
+    EXPECT_EQ(TR_StartCompressBuffer(&bitmap, Collect, c.rows * c.width * 3, 100,
+                                     c.output ? output.buffer.data() : nullptr, c.type, c.quality, &output),
+              c.result)
+        << "case " << &c - cases;
+    EXPECT_EQ(TR_CompressBuffer(output.buffer.data()), ERR_CODEC_NOT_STARTED);
+  }
+}
+
+TEST(JpegCompress, OnlyATopDownBitmapIsMarkedFirstRowTop) {
+  for (const auto& [view, orientation] :
+       {std::pair(VIEW_TOP_DOWN, 0x20), {VIEW_BOTTOM_UP, 0}, {1, 0}, {3, 0}}) {
+    Bitmap bitmap = MakeBitmap(Gradient(8, 8));
+    bitmap.ViewPerspective = view;
+    EXPECT_EQ(Compress(std::move(bitmap), CMP_OWN, 10).bytes.at(21), orientation) << view;
+  }
+}
+
 TEST(JpegCompress, ARunIsExclusiveAndMustBeFinished) {
   const Bytes file = Compress(Gradient(8, 8), CMP_OWN, 10), rows(16 * 8 * 3);
   Bitmap bitmap = MakeBitmap(Gradient(8, 40));

@@ -3,49 +3,6 @@
 namespace truv::test {
 namespace {
 
-// ---- Streams made by hand ----
-
-Bytes Segment(uint8_t marker, const Bytes& data) {
-  return Join(
-      {{0xFF, marker, static_cast<uint8_t>((data.size() + 2) >> 8), static_cast<uint8_t>(data.size() + 2)},
-       data});
-}
-
-Bytes QuantTable(uint8_t slot, uint8_t step) { return Join({{slot}, Bytes(64, step)}); }
-
-// Every code has 8 bits. A DC value has size 8 (code 1) or is absent (code 0), and code 0 ends a block.
-const Bytes kHuffmanTables =
-    Segment(0xC4, Join({{0x00}, Bytes(7), {2}, Bytes(8), {0, 8}, {0x10}, Bytes(7), {1}, Bytes(8), {0}}));
-
-// A flat block, 128..254 steps above or below the one before, or like it.
-Bytes Flat(int step) {
-  return step == 0 ? Bytes{0, 0} : Bytes{1, static_cast<uint8_t>(step < 0 ? step - 1 : step), 0};
-}
-
-struct Stream {
-  uint8_t width = 8;
-  uint8_t height = 8;
-  Bytes samplings = {0x11};
-  Bytes tables = Segment(0xDB, QuantTable(0, 2));  // a step is a quarter of a level
-  Bytes scan = Flat(0);
-
-  Bytes Build() const {
-    const auto count = static_cast<uint8_t>(samplings.size());
-    Bytes frame = {8, 0, height, 0, width, count}, header = {count};
-    for (uint8_t i = 0; i < count; ++i) {
-      frame = Join({frame, {i, samplings[i], i > 0}});
-      header = Join({header, {i, static_cast<uint8_t>(i > 0 ? 0x11 : 0)}});
-    }
-    return Join({{0xFF, 0xD8},
-                 tables,
-                 kHuffmanTables,
-                 Segment(0xC0, frame),
-                 Segment(0xDA, Join({header, {0, 63, 0}})),
-                 scan,
-                 {0xFF, 0xD9}});
-  }
-};
-
 TEST(JpegDecompress, ColorsHaveEvenLevelsAndSaturate) {
   const struct {
     uint8_t step;
@@ -141,7 +98,6 @@ TEST(JpegDecompress, WhatCannotBeDecodedIsRefused) {
       {"an undefined table", changed(0xC0, 12, 3), ERR_CODEC_QUANT_TABLE},
       {"an impossible table", changed(0xC0, 12, 4), ERR_UNKNOWN_FORMAT},
       {"16-bit steps", changed(0xDB, 4, 0x10), ERR_UNKNOWN_FORMAT},
-      {"a step of zero", changed(0xDB, 9, 0), ERR_CODEC_QUANT_TABLE},
       {"too many symbols", changed(0xC4, 20, 255), ERR_UNKNOWN_FORMAT},
       {"no Huffman tables", changed(0xC4, 1, 0xE5), ERR_CODEC_DC_TABLE},
       {"more codes than fit",
@@ -161,6 +117,42 @@ TEST(JpegDecompress, WhatCannotBeDecodedIsRefused) {
   const Bytes lookalike = Join({Bytes(40, 7), {0xFF, 0xD8, 0xFF, 0xE0, 0, 4}, Bytes(40, 7)});
   EXPECT_EQ(TR_FileInfoMemory(lookalike.data(), &info, static_cast<LONG>(lookalike.size())),
             ERR_UNKNOWN_FORMAT);
+}
+
+// Some writers leave frequencies out with a step of 0. Compressing with one stays refused.
+TEST(JpegDecompress, AStepOfZeroLeavesItsFrequencyOut) {
+  std::vector<int> steps(64, 16);
+  TR_LoadCustomQTable(steps.data());
+  const Picture flat = Draw(16, 16, [](int, int) { return RGB(100, 100, 100); });
+  const Bytes files[] = {Compress(flat, CMP_OWN, 0), Compress(flat, CMP_JFIF_1X1, 10),
+                         Compress(flat, CMP_TIFJ_1X1, 10)};
+  steps[5] = 0;
+  TR_LoadCustomQTable(steps.data());  // which only a file of our own takes
+  for (Bytes file : files) {
+    const Bytes stored(64, 16);
+    const auto table = std::ranges::search(file, stored);
+    if (!table.empty()) table[5] = 0;
+    EXPECT_TRUE(SamePicture(Shown(file), flat)) << file.size() << " bytes";
+  }
+  TR_LoadCustomQTable(nullptr);
+}
+
+// Corrupt data can carry a coefficient past the end of its block, up to place 78. It is still written in the
+// block: from 64 on onto places 0..13 of the coded order, at 78 onto 63. Zeros that run past the end write
+// nothing.
+TEST(JpegDecompress, ARunPastTheEndOfABlockStaysInsideIt) {
+  // After the DC value, code 1 stands for 16 zeros and code 2 for 15 zeros and a value of 4 bits.
+  const Bytes huffman =
+      Segment(0xC4, Join({EightBitCodes(0x00, {0, 8}), EightBitCodes(0x10, {0x00, 0xF0, 0xF4})}));
+  const Bytes up_by_40 = {1, 160}, to_49 = {1, 1, 1};
+  const std::tuple<const char*, Bytes, uint8_t> cases[] = {
+      {"15 at 64, in place of the DC value", Join({up_by_40, to_49, {2, 0xF0}}), 131},  // 15 x 2 / 8 levels
+      {"zeros to 65", Join({up_by_40, to_49, {1}}), 168}};
+  for (const auto& [name, scan, level] : cases) {
+    const Decoded decoded = Decompress(Stream{.scan = scan, .huffman = huffman}.Build(), 8, 8, {8});
+    ASSERT_EQ(decoded.result, SUCCESS) << name;
+    EXPECT_EQ(decoded.rows, std::vector(8, Bytes(8, level))) << name;
+  }
 }
 
 TEST(JpegDecompress, DataThatEndsEarlyGivesTheWholeRowsAndAnError) {
@@ -240,8 +232,42 @@ TEST(JpegDecompress, GraysGetTheRampOrTheFixedPalette) {
     Bitmap bitmap;
     ASSERT_EQ(TR_DecompressBitmapMemory(file.data(), &bitmap, 8, static_cast<LONG>(file.size())), SUCCESS);
     EXPECT_EQ(bitmap.Flags & (BMF_FIXED_PALETTE | BMF_GRAY_PALETTE),
-              UINT(fixed ? BMF_FIXED_PALETTE : BMF_GRAY_PALETTE));
+              UINT(fixed ? BMF_FIXED_PALETTE | BMF_GRAY_PALETTE : BMF_GRAY_PALETTE));
     EXPECT_TRUE(SamePicture(PictureOf(bitmap), Shown(file), fixed ? 80 : 0));
+  }
+}
+
+TEST(JpegDecompress, ColorsDitheredTo8BitsChangeOnlyThePaletteFlagsAndViewOfTheRecord) {
+  Bitmap source = MakeBitmap(Gradient(8, 8));
+  source.XResolution = 300;
+  source.YResolution = 72;
+  const Bytes file = Compress(std::move(source), CMP_JFIF_1X1, 10).bytes;
+  for (const int bpp : {8, 24}) {
+    Decoded decoded;
+    BitmapHandle& bitmap = decoded.bitmap;
+    TR_InitBitmap(&bitmap, 8, 8, bpp);
+    bitmap.Order = ORDER_BGR;
+    bitmap.ViewPerspective = VIEW_TOP_DOWN;
+    bitmap.Flags |= BMF_GRAY_PALETTE;
+    bitmap.OriginX = 3;
+    bitmap.OriginY = 4;
+    bitmap.XResolution = bitmap.YResolution = 96;
+    bitmap.InfoHeader.biBitCount = 32;
+    decoded.stride = bpp == 8 ? 8 : 24;
+    ASSERT_EQ(TR_DecompressMemory(file.data(), &bitmap, RecordRows, bpp, &decoded, 0,
+                                  static_cast<LONG>(file.size())),
+              SUCCESS);
+    EXPECT_EQ(bitmap.ViewPerspective, VIEW_BOTTOM_UP);
+    if (bpp == 8) {
+      EXPECT_EQ(bitmap.Flags & (BMF_FIXED_PALETTE | BMF_GRAY_PALETTE), UINT{BMF_FIXED_PALETTE});
+      EXPECT_EQ(std::tuple(bitmap.OriginX, bitmap.OriginY, bitmap.XResolution, bitmap.YResolution,
+                           int{bitmap.InfoHeader.biBitCount}),
+                std::tuple(3, 4, 96, 96, 32));
+    } else {
+      EXPECT_EQ(std::tuple(bitmap.OriginX, bitmap.OriginY, bitmap.XResolution, bitmap.YResolution,
+                           int{bitmap.InfoHeader.biBitCount}),
+                std::tuple(0, 0, 300, 72, 24));
+    }
   }
 }
 
@@ -336,13 +362,20 @@ TEST(JpegDecompress, ABitmapIsMadeToFitWhateverItHeld) {
   WriteWholeFile(path, file);
   Bitmap from_file = MakeBitmap(Gradient(3, 3)),
          from_memory = MakeBitmap(Gradient(13, 18), {1, VIEW_BOTTOM_UP, ORDER_RGB});
+  // From a file the bitmap takes memory, or fails where bitmaps can only go to disk.
+  Bitmap probe;
+  const bool in_memory =
+      TR_CreateBitmap(&probe, STORAGE_MEMORY, 1, 1, 24, ORDER_BGR, nullptr, VIEW_TOP_DOWN) == SUCCESS;
   for (const auto& [bpp, tolerance] : {std::pair(8, 85), {16, 7}, {24, 0}, {24, 0}}) {
-    ASSERT_EQ(TR_DecompressBitmap(path.c_str(), &from_file, bpp), SUCCESS);
     ASSERT_EQ(TR_DecompressBitmapMemory(file.data(), &from_memory, bpp, static_cast<LONG>(file.size())),
               SUCCESS);
-    EXPECT_EQ(std::pair(from_file.BitsPerPixel, int{from_memory.InfoHeader.biBitCount}), std::pair(bpp, bpp));
-    EXPECT_TRUE(SamePicture(PictureOf(from_file), Shown(file), tolerance));
-    EXPECT_TRUE(SamePicture(PictureOf(from_memory), PictureOf(from_file)));
+    EXPECT_EQ(int{from_memory.InfoHeader.biBitCount}, bpp);
+    EXPECT_TRUE(SamePicture(PictureOf(from_memory), Shown(file), tolerance));
+    ASSERT_EQ(TR_DecompressBitmap(path.c_str(), &from_file, bpp), in_memory ? SUCCESS : ERR_NO_MEMORY);
+    EXPECT_EQ(from_file.Flags & (BMF_ALLOCATED | BMF_DISK), UINT(in_memory ? BMF_ALLOCATED : 0));
+    if (!in_memory) continue;
+    EXPECT_EQ(from_file.BitsPerPixel, bpp);
+    EXPECT_TRUE(SamePicture(PictureOf(from_file), PictureOf(from_memory)));
   }
   EXPECT_EQ(std::pair(from_memory.DisplayRect.top, from_memory.DisplayRect.right),
             std::pair(LONG{17}, LONG{12}));

@@ -6,6 +6,7 @@
 
 #include "codec/jpeg/dct.h"
 #include "codec/jpeg/encoder.h"
+#include "codec/jpeg/kernels.h"
 #include "codec/row_delivery.h"
 #include "tests/codec/jpeg_support.h"
 #include "tests/support/tools.h"
@@ -79,6 +80,22 @@ TEST(JpegTools, DenseDataCrossesBufferBoundariesBothWays) {
     EXPECT_TRUE(SamePicture(Shown(file), Djpeg(file), 5));
     EXPECT_LT(MeanDifference(Shown(file), noise), 1.5);
   }
+}
+
+TEST(JpegTools, DjpegAndWeLeaveOutTheFrequenciesWithAStepOfZero) {
+  Bytes steps = QuantTable(0, 2);
+  steps[2] = steps[3] = 0;  // of coded places 1 and 2
+  const Bytes huffman =
+      Segment(0xC4, Join({EightBitCodes(0x00, {0, 8}), EightBitCodes(0x10, {0x00, 0x08, 0x01})}));
+  // Up by 40 levels, with 200 and 1 in the two places; then down by 40, with -1.
+  const Bytes scan = PackedBits(
+      "00000001 10100000 00000001 11001000 00000010 1 00000000"
+      "00000001 01011111 00000010 0 00000000");
+  const Bytes file = Stream{16, 8, {0x11}, Segment(0xDB, steps), scan, huffman}.Build();
+  const Picture ours = Shown(file);
+  EXPECT_TRUE(SamePicture(ours, Djpeg(file)));
+  EXPECT_TRUE(SamePicture(
+      ours, Draw(16, 8, [](int x, int) { return x < 8 ? RGB(168, 168, 168) : RGB(128, 128, 128); })));
 }
 
 TEST(JpegTools, WeRefuseWhatWeCannotDecode) {
@@ -236,11 +253,120 @@ TEST(JpegTransforms, StayCloseToTheExactOnesOnExtremeBlocks) {
   }
 }
 
+// The inverse transform as stored pictures were decoded: sums wrap at 16 bits, and each product is 2 x d x K
+// / 32768 rounded, where a difference d of the first stage keeps a 17th bit (but for x3 - x5 in the column
+// pass) and one of the second stage is cut to 16 bits and so is its double.
+jpeg::Block ModelInverseDct(const jpeg::Block& coefficients) {
+  using Line = std::array<int, 8>;
+  const auto wrap = [](int64_t value) { return int{static_cast<int16_t>(value)}; };
+  const auto product = [&](int64_t d, int k) { return wrap((2 * d * k + 0x4000) >> 15); };
+  const auto cut_product = [&](int d, int k) { return wrap((wrap(2 * wrap(d)) * k + 0x4000) >> 15); };
+  const auto transform = [&](const Line& x, bool column_pass) {
+    const int a0 = wrap(x[0] + x[4]), a4 = wrap(x[0] - x[4]), a1 = wrap(x[1] + x[7]),
+              a7 = product(x[1] - x[7], 0x7642), a2 = wrap(x[2] + x[6]), a6 = product(x[2] - x[6], 0x5A82),
+              a3 = wrap(x[3] + x[5]), a5 = product(column_pass ? wrap(x[3] - x[5]) : x[3] - x[5], 0x30FC);
+    const int b0 = wrap(a0 + a2), b2 = wrap(a0 - a2), e = wrap(a6 - a2), b4 = wrap(a4 + e), b6 = wrap(a4 - e),
+              f = wrap(a5 - a3), g = wrap(a7 - a1), b7 = wrap(g + f), b5 = cut_product(g - f, 0x5A82),
+              b1 = wrap(a1 + a3), b3 = cut_product(a1 - a3, 0x5A82);
+    const int h = wrap(b5 - b1), m = wrap(b3 - b7);
+    return Line{wrap(b0 + b1), wrap(b4 + b7), wrap(b6 + m),  wrap(b2 + h),
+                wrap(b2 - h),  wrap(b6 - m),  wrap(b4 - b7), wrap(b0 - b1)};
+  };
+  jpeg::Block columns, samples;
+  for (int u = 0; u < 8; ++u) {
+    Line x;
+    for (int v = 0; v < 8; ++v) x[v] = coefficients[8 * v + u];
+    const Line o = transform(x, true);
+    for (int v = 0; v < 8; ++v) columns[8 * v + u] = static_cast<int16_t>(o[v]);
+  }
+  for (int v = 0; v < 8; ++v) {
+    Line x;
+    for (int u = 0; u < 8; ++u) x[u] = columns[8 * v + u];
+    const Line o = transform(x, false);
+    for (int u = 0; u < 8; ++u)
+      samples[8 * v + u] = static_cast<int16_t>(std::clamp(8 * o[u], -32768, 32767));
+  }
+  return samples;
+}
+
+TEST(JpegTransforms, KeepTheFirstStageDifferencesWhole) {
+  jpeg::Block wide = {};  // column 0, and in it pairs of opposite values
+  wide[8] = 30000, wide[56] = -30000, wide[16] = 25000, wide[48] = -25000, wide[24] = 20000,
+  wide[40] = -20000;
+  jpeg::Block in_rows = {};  // the same in row 0, whose differences exceed 16 bits in the row pass
+  in_rows[1] = 30000, in_rows[7] = -30000, in_rows[3] = 20000, in_rows[5] = -20000;
+  std::vector<jpeg::Block> blocks = {wide, in_rows};
+  std::minstd_rand random(7);
+  for (const int range : {256, 4096, 65536}) {
+    for (int i = 0; i < 300; ++i) {
+      jpeg::Block& block = blocks.emplace_back();
+      for (int16_t& value : block) value = static_cast<int16_t>(random() % range - range / 2);
+    }
+  }
+  for (const jpeg::Block& block : blocks) {
+    const jpeg::Block expected = ModelInverseDct(block);
+    jpeg::Block samples;
+    jpeg::InverseDct8x8Plain(block, samples.data(), 8);
+    ASSERT_EQ(samples, expected) << &block - blocks.data();
+#ifdef __SSE2__
+    jpeg::InverseDct8x8Sse2(block, samples.data(), 8);
+    ASSERT_EQ(samples, expected) << "SSE2, " << &block - blocks.data();
+#endif
+  }
+}
+
 TEST(JpegTransforms, RoundAsStoredPicturesExpect) {
   jpeg::Block samples;
   jpeg::InverseDct8x8({0, 100}, samples.data(), 8);
   EXPECT_EQ(std::vector(samples.end() - 8, samples.end()),
             (std::vector<int16_t>{800, 680, 448, 160, -160, -448, -680, -800}));
+}
+
+// Decodes a file twice, with the vector kernels and with the plain code alone.
+std::pair<Decoded, Decoded> BothWays(const Bytes& file, int width, int height, DecodeOptions options) {
+  const ScopedValue plain(jpeg::g_vector_kernels, false);
+  Decoded by_plain = Decompress(file, width, height, options);
+  jpeg::g_vector_kernels = true;
+  return {Decompress(file, width, height, options), std::move(by_plain)};
+}
+
+// Pictures of many sizes, in every sampling, grey and in colour, with restarts, at half height, with a stamp
+// and damaged, come out byte for byte as the plain code makes them, at every depth and in both orders.
+TEST(JpegKernels, TheVectorCodeGivesThePlainCodesBytes) {
+  std::minstd_rand random(3);
+  const std::string stamped = TempPath("stamped");
+  int files = 0;
+  for (const auto& [width, height] :
+       {std::pair(1, 1), {5, 3}, {16, 16}, {17, 9}, {31, 33}, {67, 40}, {130, 21}}) {
+    const Bitmap source = RandomBitmap(width, height, {24, VIEW_TOP_DOWN}, random());
+    Bitmap smooth = MakeBitmap(Photograph(width, height), {24, VIEW_TOP_DOWN});
+    const Bytes ppm = Ppm(random() % 2 ? Photograph(width, height) : PictureOf(const_cast<Bitmap&>(source)));
+    std::vector<Bytes> cases = {Through("cjpeg -sample 4x1", ppm),
+                                Through("cjpeg -sample 1x2", ppm),
+                                Through("cjpeg -sample 2x2 -restart 1B", ppm),
+                                Through("cjpeg -grayscale", ppm),
+                                Compress(Photograph(width, height), CMP_JFIF_2X1, 20),
+                                Compress(GrayBitmap(Photograph(width, height)), CMP_JFIF_2X2, 30).bytes};
+    if (height > 1) cases.push_back(Compress(Photograph(width, height), CMP_OWN, 150));  // at half height
+    ASSERT_EQ(TR_CompressBitmapWithStamp(&smooth, stamped.c_str(), CMP_OWN, 30, 6, 4, 24, 0), SUCCESS);
+    cases.push_back(ReadWholeFile(stamped));
+    Bytes damaged = Compress(Photograph(width, height), CMP_JFIF_1X1, 5);
+    for (int i = 0; i < 4; ++i) damaged[damaged.size() / 2 + random() % (damaged.size() / 2 - 2)] = random();
+    cases.push_back(damaged);
+    for (const Bytes& file : cases) {
+      ++files;
+      for (const DecodeOptions options :
+           {DecodeOptions{24, ORDER_RGB}, {24, ORDER_BGR, 4}, {32, ORDER_BGR}, {8}}) {
+        for (const auto& [wanted_width, wanted_height] :
+             {std::pair(width, height), {2 * width + 1, height / 2 + 1}}) {
+          const auto [fast, plain] = BothWays(file, wanted_width, wanted_height, options);
+          ASSERT_EQ(fast.result, plain.result) << files << ", " << width << " x " << height;
+          ASSERT_EQ(fast.rows, plain.rows)
+              << files << ", " << width << " x " << height << ", " << options.bpp;
+        }
+      }
+    }
+  }
 }
 
 // No call can bring this first state back.

@@ -26,6 +26,69 @@ inline size_t FindSegment(const Bytes& file, int marker) {
   return at;
 }
 
+// ---- Streams made by hand ----
+
+inline Bytes Segment(uint8_t marker, const Bytes& data) {
+  return Join(
+      {{0xFF, marker, static_cast<uint8_t>((data.size() + 2) >> 8), static_cast<uint8_t>(data.size() + 2)},
+       data});
+}
+
+inline Bytes QuantTable(uint8_t slot, uint8_t step) { return Join({{slot}, Bytes(64, step)}); }
+
+// A Huffman table of class and slot `id` whose codes have 8 bits: 0, 1, 2 ... for the symbols in turn.
+inline Bytes EightBitCodes(uint8_t id, const Bytes& symbols) {
+  return Join({{id}, Bytes(7), {static_cast<uint8_t>(symbols.size())}, Bytes(8), symbols});
+}
+
+// A DC value has size 8 (code 1) or is absent (code 0), and code 0 ends a block.
+inline const Bytes kHuffmanTables =
+    Segment(0xC4, Join({EightBitCodes(0x00, {0, 8}), EightBitCodes(0x10, {0})}));
+
+// Bits written as '0' and '1', with spaces between them as wished, filled up with ones to a whole byte.
+inline Bytes PackedBits(std::string_view bits) {
+  Bytes bytes;
+  int count = 0;
+  for (const char bit : bits) {
+    if (bit == ' ') continue;
+    if (count++ % 8 == 0) bytes.push_back(0xFF);
+    if (bit == '0') bytes.back() &= ~(0x80 >> (count - 1) % 8);
+  }
+  return bytes;
+}
+
+// A flat block, 128..254 steps above or below the one before, or like it.
+inline Bytes Flat(int step) {
+  return step == 0 ? Bytes{0, 0} : Bytes{1, static_cast<uint8_t>(step < 0 ? step - 1 : step), 0};
+}
+
+struct Stream {
+  uint8_t width = 8;
+  uint8_t height = 8;
+  Bytes samplings = {0x11};
+  Bytes tables = Segment(0xDB, QuantTable(0, 2));  // a step is a quarter of a level
+  Bytes scan = Flat(0);
+  Bytes huffman = kHuffmanTables;
+
+  Bytes Build() const {
+    const auto count = static_cast<uint8_t>(samplings.size());
+    Bytes frame = {8, 0, height, 0, width, count}, header = {count};
+    for (uint8_t i = 0; i < count; ++i) {
+      frame = Join({frame, {i, samplings[i], i > 0}});
+      header = Join({header, {i, static_cast<uint8_t>(i > 0 ? 0x11 : 0)}});
+    }
+    return Join({{0xFF, 0xD8},
+                 tables,
+                 huffman,
+                 Segment(0xC0, frame),
+                 Segment(0xDA, Join({header, {0, 63, 0}})),
+                 scan,
+                 {0xFF, 0xD9}});
+  }
+};
+
+// ---- Our own streams ----
+
 inline Bitmap GrayBitmap(const Picture& picture) {
   Bitmap bitmap = MakeBitmap(picture, {24, VIEW_TOP_DOWN});
   EXPECT_EQ(TR_GrayScaleBitmap(&bitmap), SUCCESS);

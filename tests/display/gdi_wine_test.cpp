@@ -1,6 +1,7 @@
 // What needs the real GDI: device bitmaps, the clipboard, the screen and DIB sections.
 
 #include "tests/support/canvas.h"
+#include "tests/support/imports.h"
 
 namespace truv::test {
 namespace {
@@ -89,6 +90,24 @@ TEST(Clipboard, APictureSurvivesInEachForm) {
   ASSERT_EQ(TR_CopyToClipboardExt(window.handle, &bitmap, CLIP_EMPTY | CLIP_PALETTE), SUCCESS);
   EXPECT_FALSE(TR_ClipboardReady());
   EXPECT_FALSE(TR_CopyFromClipboard(window.handle, &nothing));
+}
+
+HDC WINAPI NoDC(HWND) { return nullptr; }
+HGLOBAL WINAPI NoMemory(UINT, SIZE_T) { return nullptr; }
+BOOL WINAPI KeepsItsForms() { return FALSE; }
+
+TEST(Clipboard, MakesThePaletteTheDibAndTheDdbInTurnAndPutsThemOnAClipboardThatDoesNotEmpty) {
+  const Window window;
+  Bitmap bitmap = RandomBitmap(13, 7, {4});
+  {
+    const ImportSwap dc("user32.dll", "GetDC", NoDC), memory("kernel32.dll", "GlobalAlloc", NoMemory);
+    EXPECT_EQ(TR_CopyToClipboardExt(window.handle, &bitmap, CLIP_PALETTE | CLIP_DIB), ERR_INVALID_PARAMETER);
+    EXPECT_EQ(TR_CopyToClipboardExt(window.handle, &bitmap, CLIP_DIB | CLIP_DDB), ERR_NO_MEMORY);
+  }
+  const ImportSwap full("user32.dll", "EmptyClipboard", KeepsItsForms);
+  ASSERT_EQ(TR_CopyToClipboardExt(window.handle, &bitmap, CLIP_EMPTY | CLIP_PALETTE | CLIP_DIB), SUCCESS);
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_PALETTE));
+  EXPECT_TRUE(SamePicture(Paste(window.handle), PictureOf(bitmap)));
 }
 
 TEST(Clipboard, PastesAScreenshotWithBitFieldsButNoDibThatOverrunsItsBlock) {

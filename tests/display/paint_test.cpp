@@ -308,6 +308,18 @@ TEST(Effects, EachEndsWithThePictureOfAPlainPaint) {
   }
 }
 
+TEST(Effects, PaintATargetOfAnySize) {
+  Bitmap bitmap = RandomBitmap(3, 2, {24, VIEW_TOP_DOWN});
+  const RECT huge = {0, 0, 40000, 30000};  // more than 2^30 pixels, of which the bitmap covers six
+  for (const UINT effect :
+       {EFFECT_NONE, EFFECT_ROWS_UP, EFFECT_COLUMNS_RIGHT, EFFECT_RANDOM_ROWS, EFFECT_FRAMES_OUT_8}) {
+    const Canvas canvas(4, 4);
+    ASSERT_EQ(TR_PaintDCEffect(canvas.dc, &bitmap, &huge, nullptr, &huge, nullptr, SRCCOPY, effect), SUCCESS)
+        << effect;
+    EXPECT_TRUE(SamePicture(canvas.Read(), Mounted(PictureOf(bitmap), 0, 0, 4, 4))) << effect;
+  }
+}
+
 TEST(Effects, TheCallbackStopsOneHalfWay) {
   Bitmap bitmap = MakeBitmap(Photograph(4, 4));
   const Canvas canvas(4, 4);

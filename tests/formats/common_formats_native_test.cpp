@@ -79,6 +79,40 @@ TEST(CommonFormats, WeReadTheGreyTargaFilesOfNetpbm) {
   }
 }
 
+TEST(CommonFormats, AColorMappedTargaWithoutAMapLooksLikeOneWithAGreyMap) {
+  const Bytes pixels = {0, 100, 255, 7, 50, 200};
+  const auto file = [&](int map_length) {
+    FileBuilder tga;
+    tga.Add({0, 1, 1}).Little16({0, map_length}).Add({24}).Little16({0, 0, 3, 2}).Add({8, 0x20});
+    for (int i = 0; i < map_length; ++i) tga.Add({uint8_t(i), uint8_t(i), uint8_t(i)});
+    return tga.Add(pixels).bytes;
+  };
+  WriteWholeFile(TempPath("mapped.tga"), file(256));
+  ASSERT_TRUE(RunTool("tgatoppm " + TempPath("mapped.tga") + " > " + TempPath("a.ppm")));
+  Bitmap loaded = Load(file(0));
+  EXPECT_TRUE(SamePicture(PictureOf(loaded), ReadPpm(TempPath("a.ppm"))));
+}
+
+TEST(Dcx, MakesRoomForItsTableWithoutHoldingTheFileInMemory) {
+  Bitmap first = RandomBitmap(600, 400, {8}), second = RandomBitmap(5, 4, {8});
+  const Bytes original = Save(first, FMT_PCX), added = Save(second, FMT_PCX);
+  const std::string path = TempPath("pages.dcx");
+  for (const size_t largest_block : {60000, 3000}) {  // the second one short even of the usual buffers
+    WriteWholeFile(path, original);
+    standin::LimitAllocationSize(largest_block);
+    const int result = TR_SaveFile(path.c_str(), &second, FMT_PCX, 0, 0,
+                                   SVF_OPTIMIZED_PALETTE | SVF_APPEND_PAGE, nullptr, nullptr);
+    standin::LimitAllocationSize(SIZE_MAX);
+    EXPECT_EQ(result, SUCCESS) << largest_block;
+    EXPECT_EQ(ReadWholeFile(path), FileBuilder()
+                                       .Little32({987654321, 4100, 4100 + std::ssize(original)})
+                                       .Zeros(4088)
+                                       .Add(original)
+                                       .Add(added)
+                                       .bytes);
+  }
+}
+
 TEST(Dcx, AFailedAppendLeavesTheFirstPageReadable) {
   Bitmap first = RandomBitmap(300, 200, {8}), second = RandomBitmap(300, 200, {24});
   const Bytes original = Save(first, FMT_PCX);

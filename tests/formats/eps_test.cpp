@@ -75,6 +75,13 @@ TEST(Eps, RefusesWhatItCannotDecodeAndAlwaysEnds) {
   }
 }
 
+TEST(Eps, TakesNoFileShorterThanTheBinaryHeader) {
+  const std::string program = "%!PS\n1 1 8 m {r} image\n7F";  // 25 bytes
+  EXPECT_EQ(LoadResult(FileBuilder().Text(program).Text("\n\n\n\n").bytes), ERR_UNKNOWN_FORMAT);
+  Bitmap bitmap = Load(FileBuilder().Text(program).Text("\n\n\n\n\n").bytes);
+  EXPECT_EQ(RowOf(bitmap, 0), Bytes{0x7F});
+}
+
 TEST(Eps, ReadsTheTiffPreviewOfADosFile) {
   Bitmap preview = RandomBitmap(19, 11, {8});
   const Bytes tiff = Save(preview, FMT_TIFF_LZW);

@@ -1,10 +1,12 @@
-// The fax coders against streams spelt out from T.4 and T.6.
+// The fax coders against streams spelt out from T.4 and T.6, and a CALS file whose coder cannot start.
 
 #include <random>
+#include <set>
 
 #include "formats/fax/decoder.h"
 #include "formats/fax/encoder.h"
 #include "formats/fax/tables.h"
+#include "tests/standin/standin.h"
 #include "tests/support/files.h"
 
 namespace truv::test {
@@ -180,6 +182,28 @@ TEST(FaxCoders, KeepRowsOfAnyWidthAndDensity) {
       EXPECT_TRUE(Decode(params, Encode(params, rows), rows.size()) == std::pair(rows, SUCCESS))
           << width << " wide, coding " << static_cast<int>(coding);
     }
+  }
+}
+
+// Every other failure to allocate gives ERR_NO_MEMORY, or is got round.
+TEST(FaxCoders, ACalsFileAnswersZeroWhenItsCoderCannotStart) {
+  Bitmap bitmap = MakeBitmap(TextPage(40, 9), {1});
+  const std::string path = TempPath("a.cal");
+  WriteWholeFile(path, Save(bitmap, FMT_CALS));
+  for (const bool saving : {false, true}) {
+    std::set<int> results;
+    for (int n = 1;; ++n) {
+      Bitmap loaded;
+      standin::FailAllocation(n);
+      const int result =
+          saving ? TR_SaveCALSBitmap(path.c_str(), &bitmap) : TR_LoadCALSBitmap(path.c_str(), &loaded);
+      const bool failed = standin::AllocationFailed();
+      standin::FailAllocation(0);
+      if (!failed) break;
+      results.insert(result);
+    }
+    EXPECT_THAT(results, testing::Contains(0)) << saving;
+    EXPECT_THAT(results, testing::Each(testing::AnyOf(SUCCESS, ERR_NO_MEMORY, 0))) << saving;
   }
 }
 

@@ -90,6 +90,42 @@ TEST(Load, ToleratesAShortLastRowAndNothingShorter) {
   }
 }
 
+LONG g_refused_position = -1;
+
+LONG WINAPI SeekAnywhereElse(int file, LONG offset, int origin) {
+  return origin == 0 && offset == g_refused_position ? -1 : _llseek(file, offset, origin);
+}
+
+TEST(Load, FailsWithTheSeekToWhereTheHeadersSayTheirPartsAre) {
+  Bitmap bitmap = RandomBitmap(5, 3, {8});
+  const Bytes bmp = Save(bitmap, FMT_BMP), pcx = Save(bitmap, FMT_PCX);
+  Bytes array_bmp = FileBuilder().Text("BA").Zeros(12).Add(bmp).bytes;
+  array_bmp[14 + 10] += 14;  // the pixels are 14 bytes further on
+  const Bytes dcx = FileBuilder().Little32({987654321, 4100}).Zeros(4092).Add(pcx).bytes;
+  const int64_t pixels = 14 + 40 + 4 * 256;
+  const struct {
+    const Bytes& file;
+    int64_t refused;
+    const char* part;
+  } cases[] = {
+      {bmp, 14, "info header"},
+      {bmp, pixels, "pixels"},
+      {array_bmp, 28, "info header in an array"},
+      {array_bmp, 14 + pixels, "pixels in an array"},
+      {dcx, std::ssize(dcx) - 3 * 256 - 1, "palette at the end of a page"},
+  };
+  const std::string path = TempPath("file");
+  TR_RedirectIO(nullptr, nullptr, nullptr, SeekAnywhereElse, nullptr);
+  for (const auto& [file, refused, part] : cases) {
+    WriteWholeFile(path, file);
+    g_refused_position = -1;
+    EXPECT_TRUE(SamePicture(LoadPicture(path), PictureOf(bitmap)));
+    g_refused_position = static_cast<LONG>(refused);
+    Bitmap loaded;
+    EXPECT_EQ(TR_LoadBitmap(path.c_str(), &loaded, 0, ORDER_ANY), ERR_SEEK) << part;
+  }
+}
+
 TEST(FormatReader, DeliversExactlyTheSizeAskedFor) {
   Bitmap bitmap =
       MakeBitmap(Draw(300, 300, [](int x, int y) { return RGB(x < 150 ? 0 : 255, y < 150 ? 0 : 255, 0); }));

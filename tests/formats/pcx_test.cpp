@@ -27,6 +27,31 @@ TEST(Pcx, CarriesARunIntoTheNextRowAndIsGreyWithoutAPalette) {
       SamePicture(PictureOf(bitmap), Draw(3, 2, [&](int x, int y) { return levels[3 * y + x] * 0x010101; })));
 }
 
+TEST(Pcx, ItsReaderGivesUpTheBitmapWhenTheFileFailsAfterItsHeader) {
+  Bytes bad_header = PcxFile(3, 2, 8, 1, 4, Bytes(8));
+  bad_header[0] = 11;
+  const struct {
+    Bytes file;
+    size_t stop_after;
+    int result;
+    bool kept;
+  } cases[] = {
+      {PcxFile(3, 2, 8, 1, 4, {1, 2, 3, 4}), SIZE_MAX, ERR_READ, false},  // cut short in the second row
+      {PcxFile(3, 2, 8, 1, 4, Bytes(8)), 1, 0, true},                     // stopped by the callback
+      {bad_header, SIZE_MAX, ERR_UNKNOWN_FORMAT, true},
+  };
+  const std::string path = TempPath("a.pcx");
+  for (const auto& [file, stop_after, result, kept] : cases) {
+    WriteWholeFile(path, file);
+    Bitmap bitmap;
+    ASSERT_EQ(TR_InitBitmap(&bitmap, 3, 2, 8), SUCCESS);
+    ASSERT_EQ(TR_AllocateBitmap(&bitmap, STORAGE_AUTO), SUCCESS);
+    RowLog log = {.stop_after = stop_after};
+    EXPECT_EQ(TR_LoadPCXFile(path.c_str(), &bitmap, RowLog::Callback, 8, &log), result);
+    EXPECT_EQ((bitmap.Flags & BMF_ALLOCATED) != 0, kept) << result;
+  }
+}
+
 TEST(Pcx, RefusesOtherLayoutsAndShortLines) {
   const Bytes data(64);
   for (const Bytes& file :
@@ -78,6 +103,17 @@ TEST(Dcx, GrowsOutOfAPcxFileAndServesEachPage) {
       EXPECT_EQ(InfoOf(ReadWholeFile(path)).PageNumber, reached);
       EXPECT_TRUE(SamePicture(LoadPicture(path), PictureOf(pages[reached - 1])));
     }
+  }
+}
+
+TEST(Dcx, PutsTheFirstPageOfATableWithoutPagesRightBehindIt) {
+  Bitmap page = RandomBitmap(4, 4, {4});
+  const Bytes image = Save(page, FMT_PCX);
+  const std::string path = TempPath("empty.dcx");
+  for (const size_t zeros : {4, 4096}) {
+    WriteWholeFile(path, FileBuilder().Little32({987654321}).Zeros(zeros).bytes);
+    ASSERT_EQ(Append(path, page), SUCCESS);
+    EXPECT_EQ(ReadWholeFile(path), FileBuilder().Little32({987654321, 4100}).Zeros(4092).Add(image).bytes);
   }
 }
 

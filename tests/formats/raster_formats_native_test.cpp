@@ -77,5 +77,27 @@ TEST(RasterFormatsAndTools, WeReadTheirs) {
   }
 }
 
+// netpbm looks each channel of a deep pixel up in the map, so where all three are k it shows entry k.
+TEST(RasterFormatsAndTools, TheMapOfDeepSunRasterPixelsIsTheirPalette) {
+  FileBuilder file;
+  file.Big32({0x59A66A95, 3, 1, 24, 0, 1, 1, 768});
+  for (int i = 0; i < 256; ++i) file.Add({uint8_t(i)});
+  for (int i = 0; i < 256; ++i) file.Add({uint8_t(255 - i)});
+  for (int i = 0; i < 256; ++i) file.Add({uint8_t(i * 7)});
+  const int levels[] = {0, 100, 201};
+  for (const int k : levels) file.Add({uint8_t(k), uint8_t(k), uint8_t(k)});
+  WriteWholeFile(TempPath("deep.ras"), file.Zeros(1).bytes);
+  ASSERT_TRUE(RunTool("rasttopnm " + TempPath("deep.ras") + " > " + TempPath("a.ppm") + " 2>/dev/null"));
+  const Picture theirs = ReadPpm(TempPath("a.ppm"));
+
+  Bitmap loaded = Load(file.bytes);
+  EXPECT_TRUE(SamePicture(PictureOf(loaded), Draw(3, 1, [&](int x, int) { return levels[x] * 0x010101; })));
+  for (int x = 0; x < 3; ++x) {
+    PALETTEENTRY entry = {};
+    ASSERT_EQ(GetPaletteEntries(loaded.Palette, levels[x], 1, &entry), 1u);
+    EXPECT_EQ(RGB(entry.peRed, entry.peGreen, entry.peBlue), theirs.at(x, 0)) << x;
+  }
+}
+
 }  // namespace
 }  // namespace truv::test

@@ -123,6 +123,8 @@ TEST(RasterFormats, DecodeEveryKindOfRecordAndStopAtDamage) {
       {"IMG planes", Img(4, 4, 1, {0x80, 4, 0x80, 0x40, 0x20, 0x90}), SUCCESS, {{0x94, 0x21}}},
       {"IMG long pattern", Img(1, 24, 1, {0, 2, 4, 5}), 0},
       {"IMG cut", Img(1, 16, 2, {0x82, 0, 1}), ERR_READ, {{255, 255}}},
+      {"IMG of 19 bytes", Img(1, 8, 1, {0x81}), ERR_UNKNOWN_FORMAT},
+      {"IMG of 20 bytes", Img(1, 8, 1, {0x81, 0}), SUCCESS, {{255}}},
 
       {"MAC", Mac({}, 720), SUCCESS, Rows(720, Bytes(72, 0x0F))},
       {"MAC cut", Mac({}, 100), ERR_READ, Rows(100, Bytes(72, 0x0F))},
@@ -135,6 +137,27 @@ TEST(RasterFormats, DecodeEveryKindOfRecordAndStopAtDamage) {
               c.result)
         << c.name;
     EXPECT_EQ(log.rows, c.rows) << c.name;
+  }
+}
+
+TEST(RasterFormats, SunRasterGivesDeepPixelsTheirMapAsAPalette) {
+  const Bytes map = {10, 20, 30, 40, 50, 60};  // the reds, greens and blues of two colours
+  const std::string path = TempPath("deep.ras");
+  for (const int bpp : {24, 32}) {
+    const Bytes pixel = {1, 2, 3, 4};
+    WriteWholeFile(path, Ras(1, 1, bpp, 1, pixel, map));
+    for (const bool own_function : {true, false}) {
+      Bitmap bitmap;
+      ASSERT_EQ(own_function ? TR_LoadRASBitmap(path.c_str(), &bitmap)
+                             : TR_LoadBitmap(path.c_str(), &bitmap, 0, ORDER_ANY),
+                SUCCESS);
+      EXPECT_EQ(RowOf(bitmap, 0), Bytes(pixel.begin(), pixel.begin() + bpp / 8));
+      EXPECT_EQ(bitmap.ColorsUsed, 2);
+      PALETTEENTRY entries[3] = {};
+      ASSERT_EQ(GetPaletteEntries(bitmap.Palette, 0, 3, entries), 2u) << bpp;
+      EXPECT_EQ(RGB(entries[0].peRed, entries[0].peGreen, entries[0].peBlue), RGB(10, 30, 50));
+      EXPECT_EQ(RGB(entries[1].peRed, entries[1].peGreen, entries[1].peBlue), RGB(20, 40, 60));
+    }
   }
 }
 
@@ -257,7 +280,7 @@ TEST(RasterFormats, SaveUpToTheSizeThatTheirFieldsHold) {
       {FMT_PCT, 24, 8191, 1, SUCCESS},      {FMT_PCT, 24, 8192, 1, ERR_BAD_SIZE},
       {FMT_PCT, 1, 1, 32768, ERR_BAD_SIZE}, {FMT_PSD, 8, 65023, 1, SUCCESS},
       {FMT_PSD, 8, 65024, 1, ERR_BAD_SIZE}, {FMT_MSP, 1, 8, 17000, SUCCESS},
-      {FMT_RAS, 1, 65536, 1, ERR_BAD_SIZE}, {FMT_IMG, 1, 16, 1, SUCCESS},
+      {FMT_RAS, 1, 65536, 1, ERR_BAD_SIZE}, {FMT_IMG, 1, 16, 4, SUCCESS},
       {FMT_MAC, 1, 100, 100, ERR_BAD_SIZE},
   };
   for (const auto& c : cases) {

@@ -108,6 +108,19 @@ TEST(Save, RefusesBeforeItTouchesTheFile) {
   EXPECT_EQ(TR_SaveBitmap(TempPath("no/such/folder").c_str(), &wide, FMT_BMP, 0, 0), ERR_CREATE);
 }
 
+TEST(Save, KnowsTheFormatOnlyOnceTheCopyIsMade) {
+  constexpr int kNoFormat = 99;
+  Bitmap bitmap = RandomBitmap(40, 30, {24});
+  const std::string path = TempPath("none");
+  {
+    const ProgressLog stopping(0, 5);
+    EXPECT_EQ(TR_SaveFile(path.c_str(), &bitmap, kNoFormat, 8, 0, 0, nullptr, nullptr), 5);
+  }
+  TR_AccessBitmap(&bitmap);
+  EXPECT_EQ(TR_SaveFile(path.c_str(), &bitmap, kNoFormat, 24, 0, 0, nullptr, nullptr), ERR_NOT_SUPPORTED);
+  EXPECT_FALSE(bitmap.Flags & BMF_ACCESSED);
+}
+
 TEST(Convert, ResizesOnlyWhenGivenBothSides) {
   Bitmap bitmap = RandomBitmap(8, 6, {24});
   const std::string in = TempPath("in.tga"), out = TempPath("out.pcx");

@@ -44,6 +44,28 @@ TEST(Tga, ItsOwnReaderWidensSixteenBitsWithOnes) {
   EXPECT_EQ(log.rows, (std::vector<Bytes>{{255, 0, 15}}));
 }
 
+// Colour-mapped, top row first, with a map of `map_length` entries of 24 bits.
+Bytes MappedTgaFile(uint8_t type, int width, int height, int map_length, const Bytes& data) {
+  return FileBuilder()
+      .Add({0, 1, type})
+      .Little16({0, map_length})
+      .Add({24})
+      .Little16({0, 0, width, height})
+      .Add({8, 0x20})
+      .Add(data)
+      .bytes;
+}
+
+TEST(Tga, ShowsTheIndexesOfAColorMappedFileWithoutAMapAsGreys) {
+  const auto greys = [](std::vector<int> levels) {
+    return Draw(3, 2, [=](int x, int y) { return levels[3 * y + x] * 0x010101; });
+  };
+  Bitmap plain = Load(MappedTgaFile(1, 3, 2, 0, {0, 100, 255, 7, 50, 200}));
+  EXPECT_TRUE(SamePicture(PictureOf(plain), greys({0, 100, 255, 7, 50, 200})));
+  Bitmap coded = Load(MappedTgaFile(9, 3, 2, 0, {0x82, 9, 0x02, 1, 2, 3}));
+  EXPECT_TRUE(SamePicture(PictureOf(coded), greys({9, 9, 9, 1, 2, 3})));
+}
+
 TEST(Tga, RefusesWhatItCannotShow) {
   EXPECT_EQ(LoadResult(TgaFile(3, 1, 1, 16, {1, 2})), ERR_UNSUPPORTED_TYPE);
   EXPECT_EQ(LoadResult(TgaFile(2, 1, 1, 15, {1, 2})), ERR_UNKNOWN_FORMAT);

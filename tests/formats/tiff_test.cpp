@@ -21,6 +21,7 @@ enum Tag {
   kRowsPerStrip,
   kByteCounts,
   kPlanar = 284,
+  kPageName,
   kGrayUnit = 290,
   kPredictor = 317,
   kColorMap = 320,
@@ -418,6 +419,45 @@ TEST(TiffComments, AreReadFromThePageAskedFor) {
   EXPECT_EQ(TR_ReadFileComment(TempPath("none").c_str(), CMT_PAGENAME, text, 8), ERR_OPEN);
   WriteWholeFile(path, Save(bitmap, FMT_BMP));
   EXPECT_EQ(TR_ReadFileComment(path.c_str(), CMT_PAGENAME, text, 8), 0);
+}
+
+// Two directories, at 10 and 28, each naming its page and linking on as it is told. The file is 54 bytes
+// long.
+Bytes NamedPages(int64_t first_link, int64_t second_link) {
+  FileBuilder file;
+  file.Text("II").Little16({42}).Little32({10}).Zeros(2);
+  file.Little16({1, kPageName, 2}).Little32({4, 46, first_link});
+  file.Little16({1, kPageName, 2}).Little32({4, 50, second_link});
+  return file.Text(std::string_view("one\0two\0", 8)).bytes;
+}
+
+TEST(TiffComments, FollowEveryLinkBeyondTheHeaderAndGoRoundALoop) {
+  const struct {
+    int page;
+    int64_t first_link, second_link;
+    int result;
+    const char* text;
+  } cases[] = {
+      {2, 28, 0, 4, "two"},
+      {3, 28, 0, 4, "two"},
+      {2, 8, 0, 4, "one"},
+      {3, 28, 10, 4, "one"},
+      {4, 28, 10, 4, "two"},
+      {INT_MAX, 28, 10, 4, "one"},
+      {INT_MAX - 1, 28, 10, 4, "two"},
+      {INT_MAX, 28, 28, 4, "two"},
+      {2, 1000, 0, ERR_READ, ""},
+      {2, 53, 0, ERR_READ, ""},
+      {2, 0x80000000, 0, ERR_SEEK, ""},
+  };
+  const std::string path = TempPath("named.tif");
+  for (const auto& c : cases) {
+    WriteWholeFile(path, NamedPages(c.first_link, c.second_link));
+    SelectPage(c.page);
+    char text[8] = "";
+    EXPECT_EQ(TR_ReadFileComment(path.c_str(), CMT_PAGENAME, text, sizeof text), c.result) << c.page;
+    EXPECT_STREQ(text, c.text) << c.page << ", " << c.first_link << ", " << c.second_link;
+  }
 }
 
 }  // namespace

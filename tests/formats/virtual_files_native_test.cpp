@@ -40,5 +40,26 @@ TEST(MemoryFile, ReadsNoFurtherThanItsEndAndWritesNothingOfWhatItReads) {
   EXPECT_EQ(data, (Bytes{1, 2, 3, 4, 5}));
 }
 
+TEST(VirtualFiles, SeekNoFurtherThanTheEndFromThereAndNowhereByAnUnknownOrigin) {
+  const Bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  const std::string path = TempPath("host");
+  WriteWholeFile(path, data);
+  OFSTRUCT reopen;
+  const HFILE host = OpenFile(path.c_str(), &reopen, OF_READ);
+  for (const bool window : {false, true}) {
+    // Both hold the bytes 3 to 8.
+    const VirtualFile file = window ? VirtualFile(host, 2, 6) : VirtualFile(&data[2], 6);
+    const int handle = g_io.open(kDummyName, static_cast<int>(FileMode::kRead), 0);
+    uint8_t byte = 0;
+    EXPECT_EQ(g_io.seek(handle, 5, kFromEnd), 6) << window;
+    EXPECT_EQ(g_io.read(handle, &byte, 1), 0) << window;
+    EXPECT_EQ(g_io.seek(handle, -2, kFromEnd), 4) << window;
+    EXPECT_EQ(g_io.seek(handle, 3, 7), 4) << window;
+    EXPECT_EQ(g_io.read(handle, &byte, 1), 1) << window;
+    EXPECT_EQ(byte, 7) << window;
+  }
+  _lclose(host);
+}
+
 }  // namespace
 }  // namespace truv::test

@@ -46,6 +46,7 @@ struct Job {
   int height = kHeight;
   int device_depth = 24;
   UINT display_mode = DISP_DITHEREDPAINT;
+  bool memory_only = false;  // its bitmaps cannot go to disk, so it fails where memory is short
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Job& job) { return out << job.name; }

@@ -226,7 +226,10 @@ using FaultSweep = testing::TestWithParam<Job>;
 
 TEST_P(FaultSweep, EndsInAnErrorOrTheRightResult) {
   const FaxDescriber describer(GetParam().source.format);
-  for (const Fault& fault : kFaults) EXPECT_TRUE(Sweep(GetParam(), fault));
+  for (const Fault& fault : kFaults) {
+    if (GetParam().memory_only && fault.system == System::kWin32sLowMemory) continue;
+    EXPECT_TRUE(Sweep(GetParam(), fault));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Jobs, FaultSweep, testing::ValuesIn(AllJobs()), testing::PrintToStringParamName());

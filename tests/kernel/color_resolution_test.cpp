@@ -102,6 +102,23 @@ TEST(Optimize, KeepsAndSortsTheColoursOfAPaletteThatFits) {
   }
 }
 
+TEST(Optimize, TakesThePlacementOfTheSourceButTheDefaultResolution) {
+  Bitmap source = MakeBitmap(Photograph(6, 4), {24, VIEW_TOP_DOWN}), target;
+  source.Format = FMT_TGA;
+  source.OriginX = 3, source.OriginY = 5;
+  source.DisplayRect = {1, 2, 30, 40};
+  source.Flags |= BMF_ABSOLUTE_RECT;
+  source.XResolution = 300, source.YResolution = 600;
+  TR_SetTIFFXYResolution(72, 96);
+  ASSERT_EQ(TR_OptimizeBitmap(&source, &target, DITHER_NEAREST, 16), SUCCESS);
+  EXPECT_EQ(std::tuple(target.ViewPerspective, target.Format, target.OriginX, target.OriginY),
+            std::tuple(VIEW_TOP_DOWN, FMT_TGA, 3, 5));
+  EXPECT_EQ(std::tuple(target.DisplayRect.left, target.DisplayRect.top, target.DisplayRect.right,
+                       target.DisplayRect.bottom, target.Flags & BMF_ABSOLUTE_RECT),
+            std::tuple(1, 2, 30, 40, UINT{BMF_ABSOLUTE_RECT}));
+  EXPECT_EQ(std::tuple(target.XResolution, target.YResolution), std::tuple(72, 96));
+}
+
 int WINAPI TakeColorsAndStop(BitmapHandle* target, void*, int, void* user) {
   static_cast<Quads*>(user)->assign(target->ColorTable, target->ColorTable + target->ColorsUsed);
   return 0;
@@ -191,6 +208,14 @@ TEST(ColorResolution, FollowsTheInstalledMatchTableOnlyWhenAsked) {
   EXPECT_EQ(indexes(CRF_USER_PALETTE | CRF_USE_MATCH_TABLE), Bytes{0x12});
   TR_FreeUserMatchTable(table);
   EXPECT_EQ(indexes(CRF_USER_PALETTE | CRF_USE_MATCH_TABLE), Bytes{0x22});
+
+  // No colours match no cell, which leaves every one to the search.
+  table = TR_CreateUserMatchTable(palette.data(), 0);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(std::count(table, table + 32768, 0u), 32768);
+  TR_SetUserMatchTable(table);
+  EXPECT_EQ(indexes(CRF_USER_PALETTE | CRF_USE_MATCH_TABLE), Bytes{0x22});
+  TR_FreeUserMatchTable(table);
 }
 
 int WINAPI CollectThreeRows(BitmapHandle* target, void* row, int count, void* user) {

@@ -1,5 +1,6 @@
 // The shared pieces that no export of the kernel shows whole.
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -32,6 +33,17 @@ TEST(KernelPieces, ProgressOverNoUnitsReportsItsStartAndEnd) {
   EXPECT_EQ(log.reports, (std::vector{20, 60}));
 }
 
+TEST(KernelPieces, ProgressCountsMoreUnitsThanAWordHolds) {
+  const ProgressLog log;
+  Progress progress;
+  const uint64_t units = (uint64_t{1} << 32) + 1;  // so a point comes after 42,949,673 of them
+  EXPECT_EQ(BeginProgress(progress, units), SUCCESS);
+  for (int i = 0; i < 42949672; ++i) ASSERT_EQ(AdvanceProgress(progress), SUCCESS);
+  EXPECT_EQ(log.reports, (std::vector{0}));
+  EXPECT_EQ(AdvanceProgress(progress), SUCCESS);
+  EXPECT_EQ(log.reports, (std::vector{0, 1}));
+}
+
 TEST(KernelPieces, MirroringReversesRowsOfAnyWidth) {
   for (const int bpp : {1, 4, 8, 16, 24, 32}) {
     for (const int width : {1, 3, 8, 21}) {
@@ -54,6 +66,19 @@ TEST(KernelPieces, AGreyRampRisesOrFallsInAllThreeChannels) {
                                               {{black, Quad(128, 128, 128)}, GrayKind::kNone}};
   for (const auto& [colors, kind] : cases) {
     EXPECT_EQ(GetGrayPaletteKind(MakeBitmap(Photograph(1, 1), {1}, colors.data())), kind);
+  }
+}
+
+TEST(KernelPieces, RefreshingTheColorTableKeepsItsReservedBytes) {
+  const Quads colors = {Quad(10, 20, 30), Quad(40, 50, 60)};
+  Bitmap bitmap = MakeBitmap(Photograph(1, 1), {1}, colors.data());
+  for (int i = 0; i < 256; ++i) bitmap.ColorTable[i] = Quad(1, 2, 3, i % 3);
+  RefreshColorTable(bitmap);
+  EXPECT_FALSE(bitmap.Flags & BMF_INDEXED_COLORTABLE);
+  for (int i = 0; i < 256; ++i) {
+    const RGBQUAD expected =
+        i < 2 ? Quad(colors[i].rgbRed, colors[i].rgbGreen, colors[i].rgbBlue, i % 3) : Quad(0, 0, 0, i % 3);
+    ASSERT_EQ(std::bit_cast<uint32_t>(bitmap.ColorTable[i]), std::bit_cast<uint32_t>(expected)) << i;
   }
 }
 
@@ -117,6 +142,23 @@ TEST(KernelPieces, OnlyTheLastDetachFreesWhatTheLibraryKeeps) {
   EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_DETACH, nullptr));
   EXPECT_EQ(comment(), 0);
   EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_ATTACH, nullptr));
+}
+
+TEST(KernelPieces, StartUpAndShutDownTakeTheirStepsInOrder) {
+  standin::InstallLibrary("pcdlib32.dll");
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_ATTACH, nullptr));
+  ASSERT_EQ(TR_SetComment(CMT_ARTIST, "freed", 5), 5);
+
+  standin::StartJournal();
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_DETACH, nullptr));
+  EXPECT_TRUE(DllMain(g_module, DLL_PROCESS_ATTACH, nullptr));
+  // The comment's block, Photo CD and the window class go first, and then the fax tables that start-up took.
+  std::vector<std::string> expected = {"GlobalFree", "FreeLibrary", "UnregisterClassA"};
+  expected.insert(expected.end(), 6, "FreeResource");
+  expected.insert(expected.end(), {"LoadLibraryA", "RegisterClassA"});
+  expected.insert(expected.end(), 6, "FindResourceA");
+  EXPECT_EQ(standin::Journal(), expected);
 }
 
 TEST(KernelPieces, ANullFileFunctionPutsTheDefaultBack) {

@@ -52,6 +52,24 @@ TEST(Process, ReportsProgressAndStops) {
   }
 }
 
+TEST(Process, AnUnderlayReportsOnlyTheProgressOfMakingItGrayAndResizingIt) {
+  Bitmap underlay = RandomBitmap(2, 2, {24});
+  const std::pair<int, std::vector<int>> cases[] = {{UNDERLAY_TILED, {0, 50, 100}},
+                                                    {UNDERLAY_STRETCHED, {0, 50, 100, 0, 25, 50, 75, 100}}};
+  for (const auto& [mode, reports] : cases) {
+    Bitmap bitmap = RandomBitmap(2, 4, {24});
+    const Picture before = PictureOf(bitmap);
+    {
+      const ProgressLog log(0, -200);
+      EXPECT_EQ(TR_UnderlayBitmap(&bitmap, &underlay, mode), -200);
+      EXPECT_TRUE(SamePicture(PictureOf(bitmap), before));
+    }
+    const ProgressLog log;
+    EXPECT_EQ(TR_UnderlayBitmap(&bitmap, &underlay, mode), SUCCESS);
+    EXPECT_EQ(log.reports, reports) << mode;
+  }
+}
+
 TEST(Process, NeedsAnAllocatedBitmap) {
   Bitmap other = RandomBitmap(2, 2, {24}), empty;
   UINT histogram[256];
@@ -158,6 +176,11 @@ TEST(Process, RunsOperationsByNumber) {
     EXPECT_TRUE(SamePicture(After(Call(TR_ProcessBitmap, code, &params), photograph),
                             After(operations[code], photograph)))
         << code;
+  }
+  for (const UINT code : {PROC_COLORRES_FIXED, PROC_COLORRES_OPTIMIZED}) {
+    Bitmap bitmap = MakeBitmap(photograph);
+    ASSERT_EQ(TR_ProcessBitmap(&bitmap, code, &params), SUCCESS);
+    EXPECT_EQ(bitmap.DitherMethod, DITHER_BURKES) << code;
   }
   EXPECT_EQ(TR_ProcessBitmap(nullptr, 9, &params), 9);
 }

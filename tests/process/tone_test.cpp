@@ -60,6 +60,14 @@ TEST(Tone, RemapsAndCountsOneChannelInEveryLayout) {
   }
 }
 
+TEST(Tone, AHistogramThatCannotBeCountedLeavesTheBinsAlone) {
+  Bitmap bitmap = RandomBitmap(4, 4, {8});
+  ++bitmap.ColorsUsed;  // more than the palette holds
+  std::vector<UINT> histogram(256, 99);
+  EXPECT_EQ(TR_GetBitmapHistogram(&bitmap, histogram.data(), CHANNEL_MASTER), ERR_NOT_ALLOCATED);
+  EXPECT_EQ(histogram, std::vector<UINT>(256, 99));
+}
+
 TEST(Tone, ChangesHueAndSaturation) {
   const struct {
     Operation operation;

@@ -66,7 +66,7 @@ bool Resize(Memory& memory, size_t size, bool zero) {
       memset(data + memory.size, zero ? 0 : kJunk, size - memory.size);
     }
   }
-  live.bytes += size - memory.size;
+  live.bytes += static_cast<int64_t>(size) - static_cast<int64_t>(memory.size);
   peak_bytes = std::max(peak_bytes, live.bytes);
   memory.data = data;
   memory.size = size;
@@ -109,6 +109,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T size, UINT flags) {
 }
 
 HGLOBAL GlobalFree(HGLOBAL handle) {
+  Note("GlobalFree");
   if (FixedBlocks().erase(handle)) return nullptr;
   Destroy<Block>(handle, "GlobalFree of something that is not a block");
   return nullptr;
@@ -134,9 +135,10 @@ SIZE_T GlobalSize(HGLOBAL handle) {
 // Pages without a view are poisoned, so that a pointer kept after UnmapViewOfFile is caught.
 HANDLE CreateFileMappingA(HANDLE file, void*, DWORD, DWORD size_high, DWORD size_low, const char*) {
   if (file != INVALID_HANDLE_VALUE) Misuse("CreateFileMappingA of a file");
-  const size_t size = size_t{size_high} << 32 | size_low;
+  const uint64_t size = uint64_t{size_high} << 32 | size_low;
   auto mapping = std::make_unique<Mapping>();
-  if (size == 0 || !Resize(*mapping->memory, size, true)) return nullptr;
+  // A 32-bit process cannot hold a mapping of 4 GB or more.
+  if (size == 0 || size > SIZE_MAX || !Resize(*mapping->memory, size, true)) return nullptr;
   ASAN_POISON_MEMORY_REGION(mapping->memory->data, size);
   return AddObject(std::move(mapping));
 }

@@ -9,6 +9,7 @@
 #include "tests/standin/state.h"
 
 HRSRC FindResourceA(HINSTANCE, LPCSTR name, LPCSTR type) {
+  truv::standin::Note("FindResourceA");
   static auto& resources = *new std::map<UINT_PTR, std::string>;
   if (type != MAKEINTRESOURCEA(truv::fax::kTableResourceType)) return nullptr;
   const auto id = reinterpret_cast<UINT_PTR>(name);
@@ -23,4 +24,7 @@ HRSRC FindResourceA(HINSTANCE, LPCSTR name, LPCSTR type) {
 // As on Windows NT, resources stay in place for as long as the module does.
 HGLOBAL LoadResource(HINSTANCE, HRSRC resource) { return resource; }
 void* LockResource(HGLOBAL resource) { return resource; }
-BOOL FreeResource(HGLOBAL) { return FALSE; }
+BOOL FreeResource(HGLOBAL) {
+  truv::standin::Note("FreeResource");
+  return FALSE;
+}

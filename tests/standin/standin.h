@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace truv::standin {
 
@@ -38,6 +40,15 @@ bool FileCallFailed();
 
 // Makes every block or mapping larger than this fail. The default is what a 32-bit process can address.
 void LimitAllocationSize(size_t bytes);
+
+// Puts a library with this file name into the program's folder, with every entry point that is asked of it.
+// None of them may be called. It stays until Reset(), and the library finds it when it starts next.
+void InstallLibrary(const char* file);
+
+// From now on, until Reset(), the journal names the calls that load or free a library, find or free a
+// resource, free a block of memory, or register or unregister the window class, in the order of the calls.
+void StartJournal();
+std::vector<std::string> Journal();
 
 struct Usage {
   int64_t blocks = 0;      // Global memory blocks and mappings.

@@ -30,10 +30,15 @@ struct Controls {
   size_t allocation_limit = INT32_MAX;
   Fault allocation;
   Fault file_call;
+  const char* library = nullptr;  // the file name of the one in the program's folder
+  bool journal = false;
 };
 
 inline constinit Controls controls;
 inline constinit Usage live;
+
+// Adds the name of a call to the journal, when it is kept.
+void Note(const char* call);
 
 // Ends the program over a call that Windows might let pass but that is certainly a mistake.
 [[noreturn]] void Misuse(const char* what);

@@ -15,6 +15,11 @@ namespace {
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 
+// Where the program and the library are, and the only folder from which a library can be loaded.
+constexpr std::string_view kProgramFolder = "C:\\program\\";
+
+struct Library : Object {};
+
 // Like the stand-in's other tables it is never destroyed, because the library detaches during exit.
 auto& Objects() {
   static auto& objects = *new std::unordered_map<HANDLE, std::unique_ptr<Object>>;
@@ -29,6 +34,13 @@ System SystemFromEnvironment() {
   if (name != "nt") Misuse("TRUV_SYSTEM is none of nt, win32s and win32s-disk");
   return System::kWindowsNt;
 }
+
+auto& Notes() {
+  static auto& notes = *new std::vector<std::string>;
+  return notes;
+}
+
+INT_PTR EntryPoint() { Misuse("a call into a library that the stand-in installed"); }
 
 void Notify(DWORD reason) {
   static char module;
@@ -45,6 +57,10 @@ struct Loader {
 } loader;
 
 }  // namespace
+
+void Note(const char* call) {
+  if (controls.journal) Notes().emplace_back(call);
+}
 
 void Misuse(const char* what) {
   std::fprintf(stderr, "Win32 stand-in: %s\n", what);
@@ -77,6 +93,15 @@ void SetSystem(System system) {
 
 Usage Live() { return live; }
 
+void InstallLibrary(const char* file) { controls.library = file; }
+
+void StartJournal() {
+  Notes().clear();
+  controls.journal = true;
+}
+
+std::vector<std::string> Journal() { return Notes(); }
+
 void Reset() {
   controls = {.system = controls.system};
   SetSystem(SystemFromEnvironment());
@@ -102,17 +127,35 @@ int GetSystemMetrics(int metric) {
   Misuse("GetSystemMetrics of an unknown metric");
 }
 
-// Nothing that the library looks up by name exists here.
+// Nothing that the library looks up by name exists here, but in an installed library.
 HMODULE GetModuleHandleA(const char*) { return nullptr; }
-FARPROC GetProcAddress(HMODULE, const char*) { return nullptr; }
+FARPROC GetProcAddress(HMODULE module, const char*) { return Find<Library>(module) ? EntryPoint : nullptr; }
 
-// Nor is there a folder to load a library from.
-DWORD GetModuleFileNameA(HMODULE, char*, DWORD) { return 0; }
+// Copies as much of the name as fits, and its end only if it fits.
+DWORD GetModuleFileNameA(HMODULE module, char* path, DWORD capacity) {
+  const std::string name = std::string(kProgramFolder) + (module ? "truv.dll" : "truv_tests.exe");
+  if (capacity == 0) return 0;
+  const size_t length = std::min<size_t>(name.size(), capacity - 1);
+  name.copy(path, length);
+  path[length] = '\0';
+  return length < name.size() ? capacity : static_cast<DWORD>(length);
+}
+
+// The system has no folders of its own.
 UINT GetSystemDirectoryA(char*, UINT) { return 0; }
 UINT GetWindowsDirectoryA(char*, UINT) { return 0; }
 UINT SetErrorMode(UINT) { return 0; }
-HMODULE LoadLibraryA(const char*) { return nullptr; }
-BOOL FreeLibrary(HMODULE) { Misuse("FreeLibrary of a library that is not loaded"); }
+
+HMODULE LoadLibraryA(const char* path) {
+  Note("LoadLibraryA");
+  if (!controls.library || path != std::string(kProgramFolder) + controls.library) return nullptr;
+  return static_cast<HMODULE>(AddObject(std::make_unique<Library>()));
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  Note("FreeLibrary");
+  return Destroy<Library>(module, "FreeLibrary of a library that is not loaded");
+}
 
 // Rounds halves away from zero, and answers -1 when there is no 32-bit result.
 int MulDiv(int value, int numerator, int denominator) {

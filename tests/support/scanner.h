@@ -50,6 +50,7 @@ struct Scanner {
   Refusal refusal;
   bool status_fails = false;  // the manager cannot tell why a call failed
   std::function<void(TW_IMAGEMEMXFER&)> alter_strip;
+  int repeats = 0;  // times that a page is sent again from the top, as if its last strip were not the last
 
   // What they saw.
   int state = 2;  // by the standard's numbers

@@ -96,7 +96,11 @@ uint16_t SendStrip(Scanner& s, TW_IMAGEMEMXFER& strip) {
   }
   if (s.alter_strip) s.alter_strip(strip);
   s.state = 7;
-  return s.row == rows.size() ? TWRC_XFERDONE : TWRC_SUCCESS;
+  if (s.row < rows.size()) return TWRC_SUCCESS;
+  if (s.repeats == 0) return TWRC_XFERDONE;
+  --s.repeats;
+  s.row = 0;
+  return TWRC_SUCCESS;
 }
 
 uint16_t SkipTo(Scanner& s, size_t page, TW_PENDINGXFERS& pending) {

@@ -40,6 +40,12 @@ int WINAPI ListName(const char* name, int size, void* user) {
   return std::strcmp(name, "Last wanted") ? SUCCESS : -500;
 }
 
+size_t StripsAsked(const Scanner& scanner) {
+  size_t strips = 0;
+  for (size_t at = 0; (at = scanner.calls.find("2/103/1 ", at)) != std::string::npos; ++at) ++strips;
+  return strips;
+}
+
 // Each function that needs the manager says so, and leaves nothing loaded.
 void ExpectNoManager() {
   Bitmap bitmap;
@@ -109,9 +115,7 @@ TEST(Twain, GivesEachKindOfPixelItsColours) {
       TR_PutBitmapColors(&original, i, 1, &entry);
     }
     ASSERT_EQ(TR_TwainAcquire(nullptr, &bitmap), SUCCESS);
-    size_t strips = 0;
-    for (size_t at = 0; (at = scanner.calls.find("2/103/1 ", at)) != std::string::npos; ++at) ++strips;
-    EXPECT_GE(strips, 2u) << bpp << " bits";
+    EXPECT_GE(StripsAsked(scanner), 2u) << bpp << " bits";
     EXPECT_TRUE(SamePicture(PictureOf(bitmap), PictureOf(original))) << bpp << " bits, type " << type;
     EXPECT_EQ(bitmap.Order, bpp > 8 ? ORDER_BGR : ORDER_RGB);
     EXPECT_TRUE(scanner.IsShutDown());
@@ -256,6 +260,28 @@ TEST(Twain, RefusesImagesAndStripsThatItCannotStore) {
     if (test.alter_info) test.alter_info(scanner.pages[0].info);
     Bitmap bitmap;
     EXPECT_EQ(TR_TwainAcquire(nullptr, &bitmap), test.result);
+    EXPECT_FALSE(bitmap.Flags & BMF_ALLOCATED);
+    EXPECT_TRUE(scanner.IsShutDown());
+  }
+}
+
+TEST(Twain, EndsAStripLoopThatTheSourceWouldNotEnd) {
+  const struct {
+    int repeats;
+    void (*alter_strip)(TW_IMAGEMEMXFER&);
+    size_t strips;
+  } cases[] = {{1000, nullptr, 6},  // 30 rows of 25 bytes, 6 to a strip: the sixth comes after the last
+               {0, [](TW_IMAGEMEMXFER& strip) { strip.Rows = 0; }, 1},
+               {0, [](TW_IMAGEMEMXFER& strip) { strip.Columns = 0; }, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    Scanner scanner;
+    Feed(scanner, 1);
+    scanner.repeats = c.repeats;
+    scanner.alter_strip = c.alter_strip;
+    Bitmap bitmap;
+    EXPECT_EQ(TR_TwainAcquire(nullptr, &bitmap), ERR_TWAIN_FAILURE);
+    EXPECT_EQ(StripsAsked(scanner), c.strips);
     EXPECT_FALSE(bitmap.Flags & BMF_ALLOCATED);
     EXPECT_TRUE(scanner.IsShutDown());
   }
