@@ -90,7 +90,7 @@ void SampleWithKernels(Encoder& encoder, const uint8_t* pixels, int first, int c
   encoder.plain_sample(encoder, pixels, first, count, line);
 }
 
-void ChooseSamplers(Encoder& encoder, int bpp, int order, Kernels kernels) {
+void ChooseSamplers(Encoder& encoder, int bpp, [[maybe_unused]] int order, [[maybe_unused]] Kernels kernels) {
   const Frame& frame = *encoder.frame;
   encoder.sample = encoder.plain_sample = frame.gray ? SampleGray : WithDirectDepth(bpp, [&]<int Bpp>() {
     return frame.sampling.across == 2 ? SampleColor<Bpp, 2> : SampleColor<Bpp, 1>;
