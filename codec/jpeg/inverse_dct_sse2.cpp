@@ -42,14 +42,20 @@ inline Vector Times(Vector value, int16_t factor) {
   return _mm_add_epi16(_mm_slli_epi16(high, 16 - Shift), rounded);
 }
 
-template <bool ColumnPass>
+// With `HalfZero`, x4 to x7 are known to be 0, and the terms they would bring are left out; a difference
+// with 0 needs no 17th bit, so its product is the plain one.
+template <bool ColumnPass, bool HalfZero>
 inline void InversePass(Rows& x) {
+  if constexpr (HalfZero) x[4] = x[5] = x[6] = x[7] = _mm_setzero_si128();
+  const auto twice_times_difference = [&](int a, int b, int16_t factor) {
+    return HalfZero ? Times<14>(x[a], factor) : TwiceTimesDifference(x[a], x[b], factor);
+  };
   const Vector a0 = Add(x[0], x[4]), a4 = Sub(x[0], x[4]), a2 = Add(x[2], x[6]), a1 = Add(x[1], x[7]),
                a3 = Add(x[3], x[5]);
-  const Vector e = Sub(TwiceTimesDifference(x[2], x[6], kCos4th), a2);
+  const Vector e = Sub(twice_times_difference(2, 6, kCos4th), a2);
   const Vector f =
-      Sub(ColumnPass ? Times<14>(Sub(x[3], x[5]), kSin8th) : TwiceTimesDifference(x[3], x[5], kSin8th), a3);
-  const Vector g = Sub(TwiceTimesDifference(x[1], x[7], kCos8th), a1);
+      Sub(ColumnPass ? Times<14>(Sub(x[3], x[5]), kSin8th) : twice_times_difference(3, 5, kSin8th), a3);
+  const Vector g = Sub(twice_times_difference(1, 7, kCos8th), a1);
   const Vector b1 = Add(a1, a3), b7 = Add(g, f);
   const auto put = [&](int row, Vector even, Vector odd) {
     x[row] = Add(even, odd);
@@ -64,19 +70,23 @@ inline void InversePass(Rows& x) {
   put(3, b2, Sub(b5, b1));
 }
 
+// With `LeftHalf`, only columns 0 to 3 can be nonzero, and only rows 0 to 3 of the result are made.
+template <bool LeftHalf = false>
 inline void Transpose(Rows& r) {
-  const Vector t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]),
-               t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]),
-               t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]),
-               t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const Vector t0 = _mm_unpacklo_epi16(r[0], r[1]), t2 = _mm_unpacklo_epi16(r[2], r[3]),
+               t4 = _mm_unpacklo_epi16(r[4], r[5]), t6 = _mm_unpacklo_epi16(r[6], r[7]);
   const Vector u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2),
-               u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3),
-               u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6),
-               u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+               u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+  if constexpr (!LeftHalf) {
+    const Vector t1 = _mm_unpackhi_epi16(r[0], r[1]), t3 = _mm_unpackhi_epi16(r[2], r[3]),
+                 t5 = _mm_unpackhi_epi16(r[4], r[5]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const Vector u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3),
+                 u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+    r[4] = _mm_unpacklo_epi64(u2, u6), r[5] = _mm_unpackhi_epi64(u2, u6);
+    r[6] = _mm_unpacklo_epi64(u3, u7), r[7] = _mm_unpackhi_epi64(u3, u7);
+  }
   r[0] = _mm_unpacklo_epi64(u0, u4), r[1] = _mm_unpackhi_epi64(u0, u4);
   r[2] = _mm_unpacklo_epi64(u1, u5), r[3] = _mm_unpackhi_epi64(u1, u5);
-  r[4] = _mm_unpacklo_epi64(u2, u6), r[5] = _mm_unpackhi_epi64(u2, u6);
-  r[6] = _mm_unpacklo_epi64(u3, u7), r[7] = _mm_unpackhi_epi64(u3, u7);
 }
 
 // 8 x value, saturated: three saturating doublings.
@@ -86,6 +96,20 @@ inline Vector ToSamples(Vector value) {
   return _mm_adds_epi16(value, value);
 }
 
+// Most coded blocks of a photograph have nothing in their lower rows, their right columns or both, and each
+// pass is then half as long.
+template <bool TopHalf, bool LeftHalf>
+inline void Transform(Rows& rows) {
+  InversePass<true, TopHalf>(rows);
+  Transpose<LeftHalf>(rows);
+  InversePass<false, LeftHalf>(rows);
+  Transpose(rows);
+}
+
+inline bool UpperLanesZero(Vector value) {
+  return (_mm_movemask_epi8(_mm_cmpeq_epi16(value, _mm_setzero_si128())) & 0xFF00) == 0xFF00;
+}
+
 }  // namespace
 
 void InverseDct8x8Sse2(const Block& coefficients, int16_t* samples, size_t stride) {
@@ -93,10 +117,16 @@ void InverseDct8x8Sse2(const Block& coefficients, int16_t* samples, size_t strid
   for (int v = 0; v < kBlockSide; ++v) {
     rows[v] = _mm_loadu_si128(reinterpret_cast<const Vector*>(&coefficients[v * kBlockSide]));
   }
-  InversePass<true>(rows);
-  Transpose(rows);
-  InversePass<false>(rows);
-  Transpose(rows);
+  const Vector lower = _mm_or_si128(_mm_or_si128(rows[4], rows[5]), _mm_or_si128(rows[6], rows[7]));
+  const Vector all =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3])), lower);
+  const bool top_half = _mm_movemask_epi8(_mm_cmpeq_epi16(lower, _mm_setzero_si128())) == 0xFFFF;
+  const bool left_half = UpperLanesZero(all);
+  if (top_half) {
+    left_half ? Transform<true, true>(rows) : Transform<true, false>(rows);
+  } else {
+    left_half ? Transform<false, true>(rows) : Transform<false, false>(rows);
+  }
   for (int v = 0; v < kBlockSide; ++v) {
     _mm_storeu_si128(reinterpret_cast<Vector*>(samples + v * stride), ToSamples(rows[v]));
   }
