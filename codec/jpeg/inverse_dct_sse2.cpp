@@ -34,12 +34,16 @@ inline Vector TwiceTimesDifference(Vector a, Vector b, int16_t factor) {
 // value x factor / 2^Shift, rounded, for a 16-bit value; Shift is 14 or 15. The low half of the product
 // gives the rounding, less its lowest bit, which cannot carry into the result.
 template <int Shift>
-inline Vector Times(Vector value, int16_t factor) {
-  const Vector factors = _mm_set1_epi16(factor);
+inline Vector Times(Vector value, Vector factors) {
   const Vector high = _mm_mulhi_epi16(value, factors);
   const Vector low = _mm_srli_epi16(_mm_mullo_epi16(value, factors), 1);
   const Vector rounded = _mm_srli_epi16(_mm_add_epi16(low, _mm_set1_epi16(1 << (Shift - 2))), Shift - 1);
   return _mm_add_epi16(_mm_slli_epi16(high, 16 - Shift), rounded);
+}
+
+template <int Shift>
+inline Vector Times(Vector value, int16_t factor) {
+  return Times<Shift>(value, _mm_set1_epi16(factor));
 }
 
 // With `HalfZero`, x4 to x7 are known to be 0, and the terms they would bring are left out; a difference
@@ -96,14 +100,55 @@ inline Vector ToSamples(Vector value) {
   return _mm_adds_epi16(value, value);
 }
 
+// Stores rows in the order that the lanes of the passes held them.
+template <int... Order>
+inline void Store(const Rows& rows, int16_t* samples, size_t stride) {
+  int v = 0;
+  ((_mm_storeu_si128(reinterpret_cast<Vector*>(samples + Order * stride), ToSamples(rows[v++]))), ...);
+}
+
 // Most coded blocks of a photograph have nothing in their lower rows, their right columns or both, and each
 // pass is then half as long.
 template <bool TopHalf, bool LeftHalf>
-inline void Transform(Rows& rows) {
+inline void Transform(Rows& rows, int16_t* samples, size_t stride) {
   InversePass<true, TopHalf>(rows);
   Transpose<LeftHalf>(rows);
   InversePass<false, LeftHalf>(rows);
   Transpose(rows);
+  Store<0, 1, 2, 3, 4, 5, 6, 7>(rows, samples, stride);
+}
+
+inline Vector SwapHalves(Vector value) { return _mm_shuffle_epi32(value, _MM_SHUFFLE(1, 0, 3, 2)); }
+inline Vector LowHalves(Vector low, Vector high) { return _mm_unpacklo_epi64(low, high); }
+
+// With only the top left quarter nonzero, the column pass has four columns of four, and pairs of its terms
+// share a register: the products are those of InversePass<true, true>, with the results of rows 0 and 1,
+// 7 and 6, 3 and 2, 4 and 5 side by side. Turning those into columns leaves the rows out of order.
+template <>
+inline void Transform<true, true>(Rows& x, int16_t* samples, size_t stride) {
+  const Vector odd = LowHalves(x[1], x[3]), odd_swapped = SwapHalves(odd);
+  const Vector g_f = Sub(
+      Times<14>(odd, _mm_setr_epi16(kCos8th, kCos8th, kCos8th, kCos8th, kSin8th, kSin8th, kSin8th, kSin8th)),
+      odd);
+  const Vector f_g = SwapHalves(g_f);
+  const Vector b1_b7 = LowHalves(Add(odd, odd_swapped), Add(g_f, f_g));
+  const Vector differences = LowHalves(Sub(odd, odd_swapped), Sub(g_f, f_g));
+  const Vector b3_b5 = Times<15>(Add(differences, differences), kCos4th);
+  const Vector x2_e = LowHalves(x[2], Sub(Times<14>(x[2], kCos4th), x[2])), x0_x0 = LowHalves(x[0], x[0]);
+  const Vector b0_b4 = Add(x0_x0, x2_e), b2_b6 = Sub(x0_x0, x2_e);
+  const Vector rest = Sub(SwapHalves(b3_b5), b1_b7);
+  const Vector rows01 = Add(b0_b4, b1_b7), rows76 = Sub(b0_b4, b1_b7), rows32 = Add(b2_b6, rest),
+               rows45 = Sub(b2_b6, rest);
+
+  const Vector t0 = _mm_unpacklo_epi16(rows01, rows76), t1 = _mm_unpackhi_epi16(rows01, rows76),
+               t2 = _mm_unpacklo_epi16(rows32, rows45), t3 = _mm_unpackhi_epi16(rows32, rows45);
+  const Vector u0 = _mm_unpacklo_epi32(t0, t1), u1 = _mm_unpackhi_epi32(t0, t1),
+               u2 = _mm_unpacklo_epi32(t2, t3), u3 = _mm_unpackhi_epi32(t2, t3);
+  x[0] = _mm_unpacklo_epi64(u0, u2), x[1] = _mm_unpackhi_epi64(u0, u2);
+  x[2] = _mm_unpacklo_epi64(u1, u3), x[3] = _mm_unpackhi_epi64(u1, u3);
+  InversePass<false, true>(x);
+  Transpose(x);
+  Store<0, 7, 1, 6, 3, 4, 2, 5>(x, samples, stride);
 }
 
 inline bool UpperLanesZero(Vector value) {
@@ -123,12 +168,10 @@ void InverseDct8x8Sse2(const Block& coefficients, int16_t* samples, size_t strid
   const bool top_half = _mm_movemask_epi8(_mm_cmpeq_epi16(lower, _mm_setzero_si128())) == 0xFFFF;
   const bool left_half = UpperLanesZero(all);
   if (top_half) {
-    left_half ? Transform<true, true>(rows) : Transform<true, false>(rows);
+    left_half ? Transform<true, true>(rows, samples, stride) : Transform<true, false>(rows, samples, stride);
   } else {
-    left_half ? Transform<false, true>(rows) : Transform<false, false>(rows);
-  }
-  for (int v = 0; v < kBlockSide; ++v) {
-    _mm_storeu_si128(reinterpret_cast<Vector*>(samples + v * stride), ToSamples(rows[v]));
+    left_half ? Transform<false, true>(rows, samples, stride)
+              : Transform<false, false>(rows, samples, stride);
   }
 }
 
