@@ -93,7 +93,9 @@ void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* sampl
   if (symbol.run == kRunToEnd) {
     InverseDctFlat(dc, samples, stride);
   } else {
-    Block block = {dc};
+    Block block;
+    ClearBlock(block);
+    block[0] = dc;
     for (int k = 1;; advance()) {
       k += symbol.run;
       // Nothing is written for the end of the block, nor for zeros that reach past it.
