@@ -97,8 +97,11 @@ int WriteCodecFile(const SaveRequest& request, int type, const Stamp* stamp) {
   uint8_t block[kSmallBlockSize];
   run->out = {nullptr, WriteCompressedBlock, &out, block};
   TRY(StartCompression(*run, stamp));
-  TRY(EncodeRows(source, VIEW_TOP_DOWN,
-                 [&](std::span<uint8_t> row) { return CompressRow(*run, row.data()); }));
+  for (int y = 0; y < source.description.Height; ++y) {
+    const uint8_t* row = nullptr;
+    TRY(ViewSaveRow(source, y, row));
+    TRY(CompressRow(*run, row));
+  }
   TRY(EndCompression(*run));
   if (const std::optional<LateField> field = TileByteCount(*run)) {
     Seek(out, field->position);

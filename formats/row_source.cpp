@@ -108,6 +108,16 @@ int GetSaveRow(RowSource& source, int y) {
   return SUCCESS;
 }
 
+int ViewSaveRow(RowSource& source, int y, const uint8_t*& row) {
+  const bool as_stored = !source.dither.dither && !source.converter.convert && !source.invert &&
+                         source.description.BitsPerPixel % 8 == 0;
+  if (!as_stored) {
+    row = source.row.data();
+    return GetSaveRow(source, y);
+  }
+  return FetchStoredRow(source, StoredRow(source.description, y), row);
+}
+
 int WritePlainRows(ByteWriter& out, RowSource& source, int view, int alignment) {
   return EncodeRows(source, view, [&](std::span<uint8_t> row) {
     return WriteBytes(out, std::span(source.output).first(RoundUp(row.size(), alignment)));

@@ -68,6 +68,10 @@ void InvertSaveRows(RowSource& source);
 // Fetches line `y` of the picture, counted from the top, into `row`. The writer may change it there.
 int GetSaveRow(RowSource& source, int y);
 
+// The same for a writer that only reads the row, which stays valid until the next call. A row that needs no
+// change is not copied.
+int ViewSaveRow(RowSource& source, int y, const uint8_t*& row);
+
 // Calls `int write(std::span<uint8_t> row)` for every row, in the order of a VIEW_ code.
 template <class Write>
 int EncodeRows(RowSource& source, int view, Write write) {

@@ -2,9 +2,17 @@
 
 #include <bit>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "codec/jpeg/encode_kernels.h"
 #include "kernel/pixel.h"
 
 namespace truv::jpeg {
+
+Kernels g_widest_kernels = Kernels::kAvx2;
+
 namespace {
 
 // ---- From pixels to samples ----
@@ -15,24 +23,19 @@ constexpr int kCrShift = 16;
 constexpr int kYShift = 32;
 constexpr int kChromaOffset = 0x8000;
 
-// In 1/10000.
-struct Weights {
-  int y, cb, cr;
-};
-constexpr Weights kRed = {2990, -1690, 5000}, kGreen = {5870, -3316, -4186}, kBlue = {1140, 5000, -813};
+int PixelsPerChroma(const Frame& frame) { return frame.sampling.across * frame.sampling.down; }
 
 void MakeShares(Encoder& encoder, int order) {
-  const int pixels_per_chroma = encoder.frame->sampling.across * encoder.frame->sampling.down;
-  const Weights channels[] = {order == ORDER_BGR ? kBlue : kRed, kGreen, order == ORDER_BGR ? kRed : kBlue};
+  const int pixels_per_chroma = PixelsPerChroma(*encoder.frame);
+  const ColorWeights channels[] = {order == ORDER_BGR ? kBlueWeights : kRedWeights, kGreenWeights,
+                                   order == ORDER_BGR ? kRedWeights : kBlueWeights};
   for (int channel = 0; channel < 3; ++channel) {
     const int offset = channel == 0 ? kChromaOffset / pixels_per_chroma : 0;
     for (int value = 0; value < 256; ++value) {
-      const auto share = [&](int weight, int pixels) -> int64_t {
-        return weight * (value - 128) * (128 / pixels) / 10000;
-      };
       const auto [y, cb, cr] = channels[channel];
-      encoder.shares[channel][value] = (share(y, 1) << kYShift) + (share(cb, pixels_per_chroma) + offset) +
-                                       ((share(cr, pixels_per_chroma) + offset) << kCrShift);
+      encoder.shares[channel][value] = (int64_t{Share(y, value, 1)} << kYShift) +
+                                       (Share(cb, value, pixels_per_chroma) + offset) +
+                                       (int64_t{Share(cr, value, pixels_per_chroma) + offset} << kCrShift);
     }
   }
 }
@@ -74,6 +77,36 @@ void SampleColor(Encoder& encoder, const uint8_t* pixels, int first, int count, 
   }
 }
 
+// The widest kernel takes what it can, the others the rest.
+void SampleWithKernels(Encoder& encoder, const uint8_t* pixels, int first, int count, int line) {
+  const int across = encoder.frame->sampling.across, down = encoder.frame->sampling.down;
+  for (const ColorSampler kernel : encoder.vector_samplers) {
+    if (!kernel) continue;
+    const int done = kernel(pixels, count, Line(encoder.band[0], line) + first,
+                            Line(encoder.band[1], line / down) + first / across,
+                            Line(encoder.band[2], line / down) + first / across, line % down == 0);
+    pixels += done * encoder.bytes_per_pixel, first += done, count -= done;
+  }
+  encoder.plain_sample(encoder, pixels, first, count, line);
+}
+
+void ChooseSamplers(Encoder& encoder, int bpp, [[maybe_unused]] int order, [[maybe_unused]] Kernels kernels) {
+  const Frame& frame = *encoder.frame;
+  encoder.sample = encoder.plain_sample = frame.gray ? SampleGray : WithDirectDepth(bpp, [&]<int Bpp>() {
+    return frame.sampling.across == 2 ? SampleColor<Bpp, 2> : SampleColor<Bpp, 1>;
+  });
+  if (frame.gray) return;
+#if TRUV_JPEG_AVX2
+  if (kernels == Kernels::kAvx2)
+    encoder.vector_samplers[0] = ColorSamplerAvx2(bpp, order, PixelsPerChroma(frame));
+#endif
+#if defined(__SSE2__)
+  if (kernels != Kernels::kPlain)
+    encoder.vector_samplers[1] = ColorSamplerSse2(bpp, order, PixelsPerChroma(frame));
+#endif
+  if (encoder.vector_samplers[1]) encoder.sample = SampleWithKernels;
+}
+
 // The last pixel is repeated to the end of its MCU.
 void SampleRow(Encoder& encoder, const uint8_t* pixels, int line) {
   const int width = encoder.frame->width, mcu_width = McuWidth(*encoder.frame);
@@ -102,26 +135,53 @@ inline void WriteWholeBytes(BitWriter& writer) {
   }
 }
 
-// `length` is below 32.
-inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
-  writer.bits = writer.bits << (length & 31) | bits;
-  writer.count += length;
-  if (writer.count < 32) return;
-
-  const uint32_t word = static_cast<uint32_t>(writer.bits >> (writer.count & 31));
+// Four complete bytes, from the most significant.
+inline void PutWord(BitWriter& writer, uint32_t word) {
   const bool needs_stuffing = word & 0x80808080 & ~(word + 0x01010101);
-  if (needs_stuffing) return WriteWholeBytes(writer);
+  if (needs_stuffing) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+      const uint8_t byte = static_cast<uint8_t>(word >> shift);
+      *writer.next++ = byte;
+      if (byte == kMarkerPrefix) *writer.next++ = 0;
+    }
+    return;
+  }
   const uint32_t big_endian = __builtin_bswap32(word);
   std::memcpy(writer.next, &big_endian, sizeof word);
   writer.next += sizeof word;
-  writer.count -= 32;
+}
+
+// `length` is below 32, and `bits` has no more. A 64-bit word takes them whole; a 32-bit one, which spares
+// registers on a 32-bit processor, gives up the bits that complete it.
+inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
+  if constexpr (sizeof(BitWriter::Word) == 8) {
+    writer.bits = writer.bits << (length & 31) | bits;
+    writer.count += length;
+    if (writer.count < 32) return;
+    PutWord(writer, static_cast<uint32_t>(writer.bits >> (writer.count & 31)));
+    writer.count -= 32;
+  } else {
+    const int total = writer.count + length;
+    if (total < 32) {
+      writer.bits = writer.bits << length | bits;
+      writer.count = total;
+      return;
+    }
+    const int left_over = total - 32;  // the pending bits are at least 32 - length, so no shift reaches 32
+    PutWord(writer, writer.bits << (32 - writer.count) | bits >> left_over);
+    writer.bits = bits;
+    writer.count = left_over;
+  }
 }
 
 inline void PutCode(BitWriter& writer, HuffmanCode code) { PutBits(writer, code.bits, code.length); }
 
-// Writes the code for a value's size, and the value.
+// Writes the code for a value's size, and the value. An AC coefficient that is coded is never 0, which spares
+// a test.
+template <bool NeverZero = false>
 inline void PutCoefficient(BitWriter& writer, const HuffmanCode* codes_by_size, int value) {
-  const int size = std::bit_width(static_cast<unsigned>(std::abs(value)));
+  const unsigned magnitude = std::abs(value);
+  const int size = NeverZero ? 32 - __builtin_clz(magnitude) : std::bit_width(magnitude);
   const HuffmanCode code = codes_by_size[size];
   PutBits(writer, code.bits << size | ((value - (value < 0)) & ((1 << size) - 1)), code.length + size);
 }
@@ -135,7 +195,7 @@ constexpr auto kSequenceBits = [] {
 
 // A bit for each AC coefficient that is not zero, in zig-zag order: this spares the coder a look at the
 // many that are.
-inline std::array<uint32_t, 2> FindCoefficients(const Block& block) {
+inline CoefficientBits FindCoefficients(const Block& block) {
   uint16_t a = 0, b = 0, c = 0, d = 0;
   for (int i = 0; i < kBlockSize; ++i) {
     const uint16_t present = block[i] ? 0xFFFF : 0;
@@ -147,17 +207,57 @@ inline std::array<uint32_t, 2> FindCoefficients(const Block& block) {
   return {a | uint32_t{b} << 16, c | uint32_t{d} << 16};
 }
 
+#if defined(__SSE2__)
+// For each byte of the mask of places in the block, the bits of those places in the zig-zag sequence.
+constexpr auto kSequenceBitsOfPlaces = [] {
+  std::array<uint8_t, kBlockSize> order = {};
+  for (int k = 0; k < kBlockSize; ++k) order[kZigZag[k]] = static_cast<uint8_t>(k);
+  std::array<std::array<uint64_t, 256>, kBlockSize / 8> bits = {};
+  for (int part = 0; part < kBlockSize / 8; ++part) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (int i = 0; i < 8; ++i) {
+        if (byte >> i & 1) bits[part][byte] |= uint64_t{1} << order[part * 8 + i];
+      }
+    }
+  }
+  return bits;
+}();
+
+inline __m128i Load(const int16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// The same with SSE2.
+inline CoefficientBits FindCoefficientsSse2(const Block& block) {
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t sequence = 0;
+  for (int part = 0; part < kBlockSize / 16; ++part) {
+    const __m128i first = Load(&block[16 * part]), second = Load(&block[16 * part + 8]);
+    const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
+    const unsigned present = ~_mm_movemask_epi8(zeros);
+    sequence |= kSequenceBitsOfPlaces[2 * part][present & 0xFF] |
+                kSequenceBitsOfPlaces[2 * part + 1][present >> 8 & 0xFF];
+  }
+  return {static_cast<uint32_t>(sequence) & ~1u, static_cast<uint32_t>(sequence >> 32)};
+}
+
+#endif
+
+template <bool Vector>
 void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& block) {
   BitWriter writer = output;  // in registers
   PutCoefficient(writer, component.dc.data(), block[0] - std::exchange(component.last_dc, block[0]));
 
   int first = 0, last = 0;
-  for (uint32_t present : FindCoefficients(block)) {
+#if defined(__SSE2__)
+  const auto [low, high] = Vector ? FindCoefficientsSse2(block) : FindCoefficients(block);
+#else
+  const auto [low, high] = FindCoefficients(block);
+#endif
+  for (uint32_t present : {low, high}) {
     for (; present; present &= present - 1) {
       const int k = first + std::countr_zero(present);
       int run = k - std::exchange(last, k) - 1;
       for (; run > 15; run -= 16) PutCode(writer, component.ac[kSixteenZeros]);
-      PutCoefficient(writer, &component.ac[run << 4], block[kZigZag[k]]);
+      PutCoefficient<true>(writer, &component.ac[run << 4], block[kZigZag[k]]);
     }
     first += 32;
   }
@@ -171,15 +271,44 @@ int HandOverBytes(Encoder& encoder) {
   return encoder.sink.write(encoder.sink.context, {encoder.bytes.data(), end});
 }
 
+template <Kernels K>
+void Transform(std::span<const BlockToTransform> blocks) {
+  size_t done = 0;
+#if TRUV_JPEG_AVX2
+  if constexpr (K == Kernels::kAvx2) {
+    for (; done + 2 <= blocks.size(); done += 2) ForwardDct8x8PairAvx2(blocks[done], blocks[done + 1]);
+  }
+#endif
+  for (const auto& [samples, stride, reciprocals, coefficients] : blocks.subspan(done)) {
+#if defined(__SSE2__)
+    if constexpr (K != Kernels::kPlain) {
+      ForwardDct8x8Sse2(samples, stride, *reciprocals, *coefficients);
+      continue;
+    }
+#endif
+    ForwardDct8x8(samples, stride, *reciprocals, *coefficients);
+  }
+}
+
+template <Kernels K>
 int EncodeMcuRow(Encoder& encoder) {
   const Frame& frame = *encoder.frame;
   for (int mcu = 0, count = McusAcross(frame); mcu < count; ++mcu) {
     if (encoder.bytes.end() - encoder.writer.next < kMaxCodedMcuBytes) TRY(HandOverBytes(encoder));
+    // The whole MCU is transformed first, so that a wide kernel can take its blocks in pairs.
+    std::array<BlockToTransform, kMaxMcuBlocks> blocks;
+    std::array<int, kMaxMcuBlocks> components;
+    std::array<Block, kMaxMcuBlocks> coefficients;
+    int blocks_in_mcu = 0;
     ForEachBlock(encoder.band, frame, mcu, 0, [&](int i, const int16_t* samples, size_t stride) {
-      Block block;
-      ForwardDct8x8(samples, stride, encoder.components[i].reciprocals, block);
-      EncodeBlock(encoder.writer, encoder.components[i], block);
+      blocks[blocks_in_mcu] = {samples, stride, &encoder.components[i].reciprocals,
+                               &coefficients[blocks_in_mcu]};
+      components[blocks_in_mcu++] = i;
     });
+    Transform<K>(std::span(blocks).first(blocks_in_mcu));
+    for (int j = 0; j < blocks_in_mcu; ++j) {
+      EncodeBlock<K != Kernels::kPlain>(encoder.writer, encoder.components[components[j]], coefficients[j]);
+    }
   }
   // The scan's last byte is filled up with zeros.
   if (encoder.rows_taken == frame.height) PutBits(encoder.writer, 0, -encoder.writer.count & 7);
@@ -200,9 +329,22 @@ int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanS
   encoder.sink = sink;
   encoder.bytes_per_pixel = bpp / 8;
   encoder.writer.next = encoder.bytes.data();
-  encoder.sample = frame.gray ? SampleGray : WithDirectDepth(bpp, [&]<int Bpp>() {
-    return frame.sampling.across == 2 ? SampleColor<Bpp, 2> : SampleColor<Bpp, 1>;
-  });
+  const auto use = [&]<Kernels K>() {
+    ChooseSamplers(encoder, bpp, order, K);
+    encoder.encode_mcu_row = EncodeMcuRow<K>;
+  };
+#if TRUV_JPEG_AVX2
+  const bool wide = HasAvx2();
+#else
+  constexpr bool wide = false;
+#endif
+  if (!kHasVectorKernels || g_widest_kernels == Kernels::kPlain) {
+    use.operator()<Kernels::kPlain>();
+  } else if (wide && g_widest_kernels == Kernels::kAvx2) {
+    use.operator()<Kernels::kAvx2>();
+  } else {
+    use.operator()<Kernels::kSse2>();
+  }
   MakeShares(encoder, order);
   for (int i = 0; i < ComponentCount(frame); ++i) {
     encoder.components[i].reciprocals = MakeReciprocals(frame.components[i].quant);
@@ -217,7 +359,7 @@ int EncodeRow(Encoder& encoder, const uint8_t* pixels) {
   // The last row is repeated to the end of its MCU.
   const int end = encoder.rows_taken == encoder.frame->height ? mcu_height : first + 1;
   for (int line = first; line < end; ++line) SampleRow(encoder, pixels, line);
-  return end == mcu_height ? EncodeMcuRow(encoder) : SUCCESS;
+  return end == mcu_height ? encoder.encode_mcu_row(encoder) : SUCCESS;
 }
 
 }  // namespace truv::jpeg

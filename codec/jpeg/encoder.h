@@ -2,8 +2,11 @@
 
 #pragma once
 
+#include <type_traits>
+
 #include "codec/jpeg/band.h"
 #include "codec/jpeg/dct.h"
+#include "codec/jpeg/encode_kernels.h"
 
 namespace truv::jpeg {
 
@@ -27,7 +30,8 @@ struct ComponentEncoder {
 };
 
 struct BitWriter {
-  uint64_t bits = 0;  // the lowest `count` are still to be written
+  using Word = std::conditional_t<sizeof(uintptr_t) == 8, uint64_t, uint32_t>;
+  Word bits = 0;  // the lowest `count` are still to be written
   int count = 0;
   uint8_t* next = nullptr;
 };
@@ -41,13 +45,24 @@ struct Encoder {
 
   // What each value of a pixel's three channels adds to its Y, Cb and Cr, which share one number.
   std::array<std::array<int64_t, 256>, 3> shares;
-  void (*sample)(Encoder&, const uint8_t* pixels, int first, int count, int line) = nullptr;
+  using Sampler = void (*)(Encoder&, const uint8_t* pixels, int first, int count, int line);
+  Sampler sample = nullptr;
+  Sampler plain_sample = nullptr;                    // for what the vector kernels leave
+  std::array<ColorSampler, 2> vector_samplers = {};  // the widest first
   Band band;
+  int (*encode_mcu_row)(Encoder&) = nullptr;
 
   std::array<ComponentEncoder, 3> components;
   BitWriter writer;
   std::array<uint8_t, 16384> bytes;
 };
+
+// The plain code, or vector kernels of one instruction set with those below it for what is left over. The
+// plain code is their reference: all give the same bytes.
+enum class Kernels { kPlain, kSse2, kAvx2 };
+
+// The widest kernels that StartEncoder takes, where the build and the processor have them.
+extern Kernels g_widest_kernels;
 
 // The frame, sampled 1x1, 2x1 or 2x2 and without restarts, must outlive the encoder. Its rows have 8 bits
 // if it is grey, else 16, 24 or 32 in the given ORDER_.

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "codec/jpeg/dct.h"
+#include "codec/jpeg/encoder.h"
 #include "codec/jpeg/kernels.h"
 #include "codec/row_delivery.h"
 #include "tests/codec/jpeg_support.h"
@@ -160,6 +161,77 @@ TEST(JpegTools, ImageMagickShowsABottomUpTiffWithAnEmptyLastStripUpright) {
   ASSERT_EQ(TR_DecompressTIF(path.c_str(), path.c_str(), 8), SUCCESS);
   const Bytes shown = Through("convert -regard-warnings tiff:- -auto-orient bmp3:-", ReadWholeFile(path));
   EXPECT_TRUE(SamePicture(Shown(shown), Shown(file)));
+}
+
+// The vector kernels stand in for the plain code, which defines the bytes. Random channel values reach every
+// table entry, and the sizes every edge of an MCU.
+TEST(JpegEncoderKernels, WriteTheBytesOfThePlainCode) {
+  const auto both_ways = [](const std::function<Bytes()>& compress) {
+    std::vector<Bytes> made;
+    for (const jpeg::Kernels kernels : {jpeg::Kernels::kPlain, jpeg::Kernels::kSse2, jpeg::Kernels::kAvx2}) {
+      const ScopedValue widest(jpeg::g_widest_kernels, kernels);
+      made.push_back(compress());
+    }
+    return std::tuple(made[0], made[1], made[2]);
+  };
+  std::minstd_rand random(7);
+  int custom[64];
+  for (int& step : custom) step = 1 + random() % 40;
+  const std::pair<int, int> kSizes[] = {{1, 1},  {2, 1},   {15, 3},  {16, 16},
+                                        {17, 9}, {31, 33}, {48, 17}, {77, 40}};
+  const Layout kLayouts[] = {{16, VIEW_TOP_DOWN, ORDER_BGR},
+                             {16, VIEW_BOTTOM_UP, ORDER_RGB},
+                             {24, VIEW_TOP_DOWN, ORDER_BGR},
+                             {24, VIEW_BOTTOM_UP, ORDER_RGB},
+                             {32, VIEW_BOTTOM_UP, ORDER_BGR},
+                             {32, VIEW_TOP_DOWN, ORDER_RGB},
+                             {8}};
+  // The own format's qualities choose each sampling and half-height rows.
+  const std::pair<int, int> kRuns[] = {{CMP_OWN, 3},        {CMP_OWN, 20},          {CMP_OWN, 60},
+                                       {CMP_OWN, 150},      {CMP_OWN, QF_PRESET_8}, {CMP_JFIF_1X1, 2},
+                                       {CMP_TIFJ_1X1, 90},  {CMP_JFIF_2X2, 25},     {CMP_TIFJ_2X2, 255},
+                                       {CMP_JFIF_2X1, 200}, {CMP_TIFJ_2X1, 10}};
+  unsigned seed = 1;
+  for (const bool with_custom_table : {false, true}) {
+    TR_LoadCustomQTable(with_custom_table ? custom : nullptr);
+    for (const auto& [width, height] : kSizes) {
+      for (const Layout& layout : kLayouts) {
+        for (const auto& [type, quality] : kRuns) {
+          const bool half_height = type == CMP_OWN && (quality > 100 || quality <= QF_PRESET_7);
+          if (half_height && height < 2 && layout.bpp != 8) continue;  // no row to code
+          const auto picture = [&] {
+            Bitmap colors = RandomBitmap(width, height, layout.bpp == 8 ? Layout{24} : layout, seed);
+            return layout.bpp == 8 ? GrayBitmap(PictureOf(colors)) : std::move(colors);
+          };
+          const auto [plain, sse2, avx2] =
+              both_ways([&] { return Compress(picture(), type, quality).bytes; });
+          ASSERT_TRUE(sse2 == plain && avx2 == plain)
+              << layout << ", " << width << " x " << height << ", type " << type << ", quality " << quality
+              << (with_custom_table ? ", custom table" : "");
+          ++seed;
+        }
+      }
+    }
+  }
+  TR_LoadCustomQTable(nullptr);
+
+  // Stamps, and rows that come through the save road.
+  Bitmap photograph = MakeBitmap(Photograph(203, 97), {24, VIEW_BOTTOM_UP, ORDER_RGB});
+  const std::string path = TempPath("kernels.cmp");
+  for (const int type : {CMP_OWN, CMP_JFIF_2X2}) {
+    const auto [plain, sse2, avx2] = both_ways([&] {
+      EXPECT_EQ(TR_CompressBitmapWithStamp(&photograph, path.c_str(), type, 50, 40, 20, 24, 0), SUCCESS);
+      return ReadWholeFile(path);
+    });
+    EXPECT_TRUE(sse2 == plain && avx2 == plain) << "type " << type;
+  }
+  for (const int format : {FMT_JFIF, FMT_JFIF_2X1, FMT_JFIF_2X2, FMT_TIFF_JPEG}) {
+    const auto [plain, sse2, avx2] = both_ways([&] {
+      EXPECT_EQ(TR_SaveBitmap(path.c_str(), &photograph, format, 0, 75), SUCCESS);
+      return ReadWholeFile(path);
+    });
+    EXPECT_TRUE(sse2 == plain && avx2 == plain) << "format " << format;
+  }
 }
 
 TEST(JpegTransforms, StayCloseToTheExactOnesOnExtremeBlocks) {

@@ -1,0 +1,273 @@
+// The encoder's vector kernels, written once over a set of 16-bit lane operations `Isa`: SSE2, or AVX2 with
+// two 128-bit halves that each do what one SSE2 register does. Only the files of the kernels include this,
+// each for its own instruction set, so everything here has internal linkage.
+
+#pragma once
+
+#include <truv.h>
+
+#include <bit>
+#include <cstdlib>
+#include <utility>
+
+#include "codec/jpeg/encode_kernels.h"
+
+namespace truv::jpeg {
+namespace {
+
+// ---- The forward transform and quantiser ----
+
+// In 1/32768, as in the plain code.
+constexpr int16_t kCos8th = 30274, kCos4th = 23170, kSin8th = 12540;
+constexpr int kHalf = 16384;
+
+// (value x factor + Round) >> 15 from the two halves of the product, which wraps as the plain one does.
+template <class Isa, int Round>
+inline typename Isa::V Times(typename Isa::V value, typename Isa::V factor) {
+  if constexpr (Round == kHalf && Isa::kHasRoundedProduct) return Isa::RoundedProduct(value, factor);
+  constexpr int kSpare = std::countr_zero(unsigned{Round});
+  const auto high = Isa::MulHigh(value, factor), low = Isa::MulLow(value, factor);
+  const auto rounded = Isa::Add(Isa::template ShiftRightLogical<kSpare>(low), Isa::Set(1));
+  return Isa::Add(Isa::template ShiftLeft<1>(high), Isa::template ShiftRightLogical<15 - kSpare>(rounded));
+}
+
+template <class Isa>
+inline typename Isa::V HalfDifference(typename Isa::V a, typename Isa::V b) {
+  return Isa::template ShiftRight<1>(Isa::Sub(a, b));
+}
+
+// Of each 8 x 8 block that a register holds a line of.
+template <class Isa>
+inline void Transpose(typename Isa::V (&x)[kBlockSide]) {
+  typename Isa::V a[kBlockSide], b[kBlockSide];
+  for (int i = 0; i < kBlockSide; i += 2) {
+    a[i] = Isa::UnpackLow16(x[i], x[i + 1]);
+    a[i + 1] = Isa::UnpackHigh16(x[i], x[i + 1]);
+  }
+  for (int i = 0; i < kBlockSide; i += 4) {
+    b[i] = Isa::UnpackLow32(a[i], a[i + 2]);
+    b[i + 1] = Isa::UnpackHigh32(a[i], a[i + 2]);
+    b[i + 2] = Isa::UnpackLow32(a[i + 1], a[i + 3]);
+    b[i + 3] = Isa::UnpackHigh32(a[i + 1], a[i + 3]);
+  }
+  for (int i = 0; i < kBlockSide / 2; ++i) {
+    x[2 * i] = Isa::UnpackLow64(b[i], b[i + 4]);
+    x[2 * i + 1] = Isa::UnpackHigh64(b[i], b[i + 4]);
+  }
+}
+
+// One pass of the plain code, over the lines of `x`, in place.
+template <class Isa, int FirstRound, int LastRound>
+inline void ForwardPass(typename Isa::V (&x)[kBlockSide]) {
+  using V = typename Isa::V;
+  const auto sum = Isa::Add, difference = Isa::Sub;
+  const V a = sum(x[0], x[7]), b = sum(x[3], x[4]), c = sum(x[1], x[6]), d = sum(x[2], x[5]);
+  const V t7 = difference(x[0], x[7]), t6 = difference(x[1], x[6]);
+  const V t5 = difference(x[2], x[5]), t4 = difference(x[3], x[4]);
+  const V cos4th = Isa::Set(kCos4th);
+
+  x[0] = sum(sum(a, b), sum(c, d));
+  x[4] = difference(sum(a, b), sum(c, d));
+  const V even_middle = HalfDifference<Isa>(difference(a, b), difference(c, d));
+  const V even_offset = Times<Isa, kHalf>(difference(c, d), cos4th);
+  x[2] = sum(even_middle, even_offset);
+  x[6] = difference(even_middle, even_offset);
+
+  const V p = HalfDifference<Isa>(t6, t5), q = HalfDifference<Isa>(t7, t4);
+  const V m5 = Times<Isa, FirstRound>(t5, cos4th), m4 = Times<Isa, FirstRound>(t4, cos4th);
+  const V middle35 = HalfDifference<Isa>(difference(q, m5), difference(p, m4));
+  const V offset35 = Times<Isa, kHalf>(difference(p, m4), Isa::Set(kSin8th));
+  x[3] = sum(middle35, offset35);
+  x[5] = difference(middle35, offset35);
+  const V middle17 = HalfDifference<Isa>(sum(q, m5), sum(p, m4));
+  const V offset17 = Times<Isa, LastRound>(sum(p, m4), Isa::Set(kCos8th));
+  x[1] = sum(middle17, offset17);
+  x[7] = difference(middle17, offset17);
+}
+
+// `load(row)` gives a line of samples, `reciprocals(row)` its quantiser line, `store(row, coefficients)`
+// takes the result, for as many blocks as a register has lines of.
+template <class Isa, class Load, class Reciprocals, class Store>
+inline void ForwardDct(Load load, Reciprocals reciprocals, Store store) {
+  typename Isa::V x[kBlockSide];
+  for (int row = 0; row < kBlockSide; ++row) x[row] = Isa::template ShiftRight<5>(load(row));
+  Transpose<Isa>(x);
+  ForwardPass<Isa, kHalf / 2, kHalf / 8>(x);
+  Transpose<Isa>(x);
+  ForwardPass<Isa, kHalf / 16, kHalf>(x);
+  for (int row = 0; row < kBlockSide; ++row) store(row, Times<Isa, kHalf>(x[row], reciprocals(row)));
+}
+
+// ---- Colour conversion ----
+
+// A share (see Share) in 16-bit lanes: with w = value - 128 and the weight's magnitude `whole` + `fraction` /
+// 65536, the truncated product is w x whole + floor(w x fraction / 65536), plus 1 when w is negative. The
+// fraction is rounded up, and may be negative, so that it fits 16 bits.
+struct Term {
+  int16_t whole = 0;
+  int16_t fraction = 0;  // 0 when the product is always whole
+  bool negative = false;
+};
+
+constexpr Term MakeTerm(int weight, int pixels) {
+  constexpr int kOne = 10000, kFractionOne = 65536;
+  const int scaled = std::abs(weight) * (128 / pixels), rest = scaled % kOne;
+  Term term = {static_cast<int16_t>(scaled / kOne), 0, weight < 0};
+  if (rest == 0) return term;
+  int fraction = (rest * kFractionOne + kOne - 1) / kOne;
+  if (fraction > INT16_MAX) {
+    fraction -= kFractionOne;
+    ++term.whole;
+  }
+  term.fraction = static_cast<int16_t>(fraction);
+  return term;
+}
+
+constexpr int Apply(Term term, int w) {
+  int product = w * term.whole;
+  if (term.fraction) product += (w * term.fraction >> 16) + (w < 0);
+  return term.negative ? -product : product;
+}
+
+// The lane form holds for every channel value.
+constexpr bool AgreesWithShares(int weight, int pixels) {
+  for (int value = 0; value < 256; ++value) {
+    if (Apply(MakeTerm(weight, pixels), value - 128) != Share(weight, value, pixels)) return false;
+  }
+  return true;
+}
+
+static_assert([] {
+  for (const ColorWeights& channel : {kRedWeights, kGreenWeights, kBlueWeights}) {
+    for (const int pixels : {1, 2, 4}) {
+      if (!AgreesWithShares(channel.y, 1) || !AgreesWithShares(channel.cb, pixels) ||
+          !AgreesWithShares(channel.cr, pixels)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}());
+
+template <class Isa, Term T>
+inline typename Isa::V AddShare(typename Isa::V sum, typename Isa::V w, typename Isa::V negatives) {
+  auto product = Isa::MulLow(w, Isa::Set(T.whole));
+  if constexpr (T.fraction != 0) {
+    product = Isa::Sub(Isa::Add(product, Isa::MulHigh(w, Isa::Set(T.fraction))), negatives);
+  }
+  return T.negative ? Isa::Sub(sum, product) : Isa::Add(sum, product);
+}
+
+// The weights of the channels in the order of the bytes of a pixel.
+template <int Order>
+constexpr ColorWeights kByPlace[] = {Order == ORDER_BGR ? kBlueWeights : kRedWeights, kGreenWeights,
+                                     Order == ORDER_BGR ? kRedWeights : kBlueWeights};
+
+// Y, Cb and Cr of the pixels of a register, each channel given as value - 128.
+template <class Isa, int Order, int PixelsPerChroma>
+inline void Convert(const typename Isa::V (&w)[3], typename Isa::V& y, typename Isa::V& cb,
+                    typename Isa::V& cr) {
+  const typename Isa::V negatives[] = {Isa::template ShiftRight<15>(w[0]), Isa::template ShiftRight<15>(w[1]),
+                                       Isa::template ShiftRight<15>(w[2])};
+  y = cb = cr = Isa::Zero();
+  [&]<int... Place>(std::integer_sequence<int, Place...>) {
+    ((y = AddShare<Isa, MakeTerm(kByPlace<Order>[Place].y, 1)>(y, w[Place], negatives[Place])), ...);
+    ((cb = AddShare<Isa, MakeTerm(kByPlace<Order>[Place].cb, PixelsPerChroma)>(cb, w[Place],
+                                                                               negatives[Place])),
+     ...);
+    ((cr = AddShare<Isa, MakeTerm(kByPlace<Order>[Place].cr, PixelsPerChroma)>(cr, w[Place],
+                                                                               negatives[Place])),
+     ...);
+  }
+  (std::make_integer_sequence<int, 3>());
+}
+
+// Given the pixels of each 128-bit half in three or four registers, one after the other, each step
+// interleaves the two halves of the sequence as bytes; four steps sort it by channel.
+template <class Isa>
+inline void SplitChannels(typename Isa::V (&x)[3], std::integral_constant<int, 24>) {
+  for (int step = 0; step < 4; ++step) {
+    const auto next_a = Isa::UnpackLow8(x[0], Isa::template BytesDown<8>(x[1]));
+    const auto next_b = Isa::UnpackHigh8(x[0], Isa::template BytesUp<8>(x[2]));
+    x[2] = Isa::UnpackLow8(x[1], Isa::template BytesDown<8>(x[2]));
+    x[0] = next_a;
+    x[1] = next_b;
+  }
+}
+
+template <class Isa>
+inline void SplitChannels(typename Isa::V (&x)[4], std::integral_constant<int, 32>) {
+  for (int step = 0; step < 4; ++step) {
+    const auto next_a = Isa::UnpackLow8(x[0], x[2]), next_b = Isa::UnpackHigh8(x[0], x[2]);
+    x[2] = Isa::UnpackLow8(x[1], x[3]);
+    x[3] = Isa::UnpackHigh8(x[1], x[3]);
+    x[0] = next_a;
+    x[1] = next_b;
+  }
+}
+
+// The sums of neighbouring pairs, in the order of the pixels.
+template <class Isa>
+inline typename Isa::V SumPairs(typename Isa::V low, typename Isa::V high) {
+  const auto ones = Isa::Set(1);
+  return Isa::PackSigned32(Isa::MultiplyAdd(low, ones), Isa::MultiplyAdd(high, ones));
+}
+
+// A ColorSampler. The instruction set loads the pixels of each 128-bit half and stores samples in the
+// order of the pixels.
+// `PixelsPerChroma` pixels in the colour order `Order` make one chroma sample.
+template <class Isa, int Bpp, int Order, int PixelsPerChroma>
+int SampleColor(const uint8_t* pixels, int count, int16_t* luma, int16_t* cb, int16_t* cr,
+                bool begins_chroma) {
+  using V = typename Isa::V;
+  constexpr int kStep = Isa::kPixelsPerStep, kBytes = Bpp / 8;
+  int done = 0;
+  for (; done + kStep <= count; done += kStep, pixels += kStep * kBytes, luma += kStep) {
+    V channel[kBytes];
+    Isa::LoadPixels(pixels, channel);
+    SplitChannels<Isa>(channel, std::integral_constant<int, Bpp>());
+    V y[2], blue[2], red[2];
+    for (int half = 0; half < 2; ++half) {
+      const V zero = Isa::Zero(), middle = Isa::Set(128);
+      const auto w_of = [&](V bytes) {
+        return Isa::Sub(half ? Isa::UnpackHigh8(bytes, zero) : Isa::UnpackLow8(bytes, zero), middle);
+      };
+      const V w[] = {w_of(channel[0]), w_of(channel[1]), w_of(channel[2])};
+      Convert<Isa, Order, PixelsPerChroma>(w, y[half], blue[half], red[half]);
+    }
+    Isa::StoreInOrder(luma, y[0], y[1]);
+    if constexpr (PixelsPerChroma == 1) {
+      Isa::StoreInOrder(cb, blue[0], blue[1]);
+      Isa::StoreInOrder(cr, red[0], red[1]);
+      cb += kStep, cr += kStep;
+    } else {
+      V blue_sums = SumPairs<Isa>(blue[0], blue[1]), red_sums = SumPairs<Isa>(red[0], red[1]);
+      if (!begins_chroma) {
+        blue_sums = Isa::Add(blue_sums, Isa::Load(cb));
+        red_sums = Isa::Add(red_sums, Isa::Load(cr));
+      }
+      Isa::Store(cb, blue_sums);
+      Isa::Store(cr, red_sums);
+      cb += kStep / 2, cr += kStep / 2;
+    }
+  }
+  return done;
+}
+
+template <class Isa>
+ColorSampler ChooseColorSampler(int bpp, int order, int pixels) {
+  const auto by_pixels = [&]<int Bpp, int Order>() -> ColorSampler {
+    return pixels == 1   ? SampleColor<Isa, Bpp, Order, 1>
+           : pixels == 2 ? SampleColor<Isa, Bpp, Order, 2>
+                         : SampleColor<Isa, Bpp, Order, 4>;
+  };
+  if (bpp != 24 && bpp != 32) return nullptr;
+  const auto by_order = [&]<int Bpp>() {
+    return order == ORDER_BGR ? by_pixels.template operator()<Bpp, ORDER_BGR>()
+                              : by_pixels.template operator()<Bpp, ORDER_RGB>();
+  };
+  return bpp == 24 ? by_order.template operator()<24>() : by_order.template operator()<32>();
+}
+
+}  // namespace
+}  // namespace truv::jpeg
