@@ -38,13 +38,19 @@ inline int16_t Dequantize(int value, Dequantizer by) {
 }
 
 // Writes a block of samples, each 256 x (level - 128), saturated. The plain code is the reference; the SSE2
-// code gives the same samples.
+// and AVX2 code gives the same samples.
 void InverseDct8x8Plain(const Block& coefficients, int16_t* samples, size_t stride);
 #ifdef __SSE2__
 void InverseDct8x8Sse2(const Block& coefficients, int16_t* samples, size_t stride);
 #endif
+#if TRUV_JPEG_AVX2
+void InverseDct8x8Avx2(const Block& coefficients, int16_t* samples, size_t stride);
+#endif
 
 inline void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride) {
+#if TRUV_JPEG_AVX2
+  if (g_vector_kernels && HasAvx2()) return InverseDct8x8Avx2(coefficients, samples, stride);
+#endif
 #ifdef __SSE2__
   if (g_vector_kernels) return InverseDct8x8Sse2(coefficients, samples, stride);
 #endif

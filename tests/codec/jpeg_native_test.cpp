@@ -319,6 +319,11 @@ TEST(JpegTransforms, KeepTheFirstStageDifferencesWhole) {
     jpeg::InverseDct8x8Sse2(block, samples.data(), 8);
     ASSERT_EQ(samples, expected) << "SSE2, " << &block - blocks.data();
 #endif
+#if TRUV_JPEG_AVX2
+    if (!jpeg::HasAvx2()) continue;  // the decoder takes the SSE2 code there
+    jpeg::InverseDct8x8Avx2(block, samples.data(), 8);
+    ASSERT_EQ(samples, expected) << "AVX2, " << &block - blocks.data();
+#endif
   }
 }
 
