@@ -5,6 +5,10 @@
 
 #include <cstddef>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "codec/jpeg/frame.h"
 #include "codec/jpeg/kernels.h"
 
@@ -34,17 +38,37 @@ inline int16_t Dequantize(int value, Dequantizer by) {
 }
 
 // Writes a block of samples, each 256 x (level - 128), saturated. The plain code is the reference; the SSE2
-// code gives the same samples.
+// and AVX2 code gives the same samples.
 void InverseDct8x8Plain(const Block& coefficients, int16_t* samples, size_t stride);
 #ifdef __SSE2__
 void InverseDct8x8Sse2(const Block& coefficients, int16_t* samples, size_t stride);
 #endif
+#if TRUV_JPEG_AVX2
+void InverseDct8x8Avx2(const Block& coefficients, int16_t* samples, size_t stride);
+#endif
 
 inline void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride) {
+#if TRUV_JPEG_AVX2
+  if (g_vector_kernels && HasAvx2()) return InverseDct8x8Avx2(coefficients, samples, stride);
+#endif
 #ifdef __SSE2__
   if (g_vector_kernels) return InverseDct8x8Sse2(coefficients, samples, stride);
 #endif
   InverseDct8x8Plain(coefficients, samples, stride);
+}
+
+// A block of zeros, to decode coefficients into. Written out as eight stores of a vector, since a compiler
+// makes a fill of 128 bytes a string instruction, which takes longer to start than the stores to finish.
+inline void ClearBlock(Block& block) {
+#ifdef __SSE2__
+  auto* lines = reinterpret_cast<__m128i*>(block.data());
+  const __m128i zero = _mm_setzero_si128();
+  _mm_storeu_si128(lines, zero), _mm_storeu_si128(lines + 1, zero), _mm_storeu_si128(lines + 2, zero);
+  _mm_storeu_si128(lines + 3, zero), _mm_storeu_si128(lines + 4, zero), _mm_storeu_si128(lines + 5, zero);
+  _mm_storeu_si128(lines + 6, zero), _mm_storeu_si128(lines + 7, zero);
+#else
+  block.fill(0);
+#endif
 }
 
 // The same for a block whose AC coefficients are all zero.

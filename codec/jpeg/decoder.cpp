@@ -53,33 +53,55 @@ inline int ValueOf(Symbol symbol, uint32_t bits) {
   return (magnitude ^ negative) - negative;
 }
 
-inline uint32_t Top(uint64_t bits) { return static_cast<uint32_t>(bits >> 32); }
+inline uint32_t Top(BitWord bits) { return static_cast<uint32_t>(bits >> (sizeof bits * 8 - 32)); }
+
+// A code and the value after it.
+constexpr int kMaxSymbolBits = kMaxCodeLength + 15;
+
+// The value after the code at the top of `bits`, which a narrow buffer may not hold whole.
+inline int TakeValue(const ScanReader& reader, uint32_t position, BitWord bits, Symbol symbol) {
+  if constexpr (kValidBits < kMaxSymbolBits) {
+    if (symbol.bits > kValidBits) [[unlikely]] {
+      const Symbol value_alone = {symbol.size, 0, symbol.size, symbol.run};
+      return ValueOf(value_alone, Top(PeekBits(reader, position + symbol.length)));
+    }
+  }
+  return ValueOf(symbol, Top(bits));
+}
 
 void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* samples, size_t stride) {
   uint32_t position = reader.position;
-  uint64_t bits = PeekBits(reader, position);
+  BitWord bits = PeekBits(reader, position);
   Symbol symbol = FindCode(component.dc, Top(bits));
-  // The next code is looked up in the bits already at hand, while those for its value are being fetched.
   const auto advance = [&] {
-    const uint32_t rest = Top(bits << (symbol.bits & 31));
-    position += symbol.bits;
-    bits = PeekBits(reader, position);
-    symbol = FindCode(component.ac, rest);
+    if constexpr (kValidBits >= kMaxSymbolBits + kMaxCodeLength) {
+      // The next code is looked up in the bits already at hand, while those for its value are being fetched.
+      const uint32_t rest = Top(bits << (symbol.bits & 31));
+      position += symbol.bits;
+      bits = PeekBits(reader, position);
+      symbol = FindCode(component.ac, rest);
+    } else {
+      position += symbol.bits;
+      bits = PeekBits(reader, position);
+      symbol = FindCode(component.ac, Top(bits));
+    }
   };
 
-  component.last_dc = static_cast<int16_t>(component.last_dc + ValueOf(symbol, Top(bits)));
+  component.last_dc = static_cast<int16_t>(component.last_dc + TakeValue(reader, position, bits, symbol));
   const int16_t dc = Dequantize(component.last_dc, component.dequantizers[0]);
   advance();
   if (symbol.run == kRunToEnd) {
     InverseDctFlat(dc, samples, stride);
   } else {
-    Block block = {dc};
+    Block block;
+    ClearBlock(block);
+    block[0] = dc;
     for (int k = 1;; advance()) {
       k += symbol.run;
       // Nothing is written for the end of the block, nor for zeros that reach past it.
       if (symbol.size == 0 && k >= kBlockSize) break;
       const Dequantizer dequantizer = component.dequantizers[k];
-      block[dequantizer.place] = Dequantize(ValueOf(symbol, Top(bits)), dequantizer);
+      block[dequantizer.place] = Dequantize(TakeValue(reader, position, bits, symbol), dequantizer);
       if (++k >= kBlockSize) break;
     }
     InverseDct8x8(block, samples, stride);

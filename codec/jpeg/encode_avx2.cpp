@@ -86,11 +86,6 @@ struct Avx2 {
 
 }  // namespace
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 ColorSampler ColorSamplerAvx2(int bpp, int order, int pixels) {
   return ChooseColorSampler<Avx2>(bpp, order, pixels);
 }

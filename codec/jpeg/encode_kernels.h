@@ -56,20 +56,11 @@ ColorSampler ColorSamplerSse2(int bpp, int order, int pixels);
 inline constexpr bool kHasVectorKernels = false;
 #endif
 
-// GCC keeps the stack of a 64-bit Windows program aligned to 16 bytes only, which AVX registers that it
-// spills there outgrow.
-#if defined(__x86_64__) && !defined(_WIN32)
-#define TRUV_JPEG_AVX2 1
-
-// Whether the processor and the system run AVX2.
-bool HasAvx2();
-
+#if TRUV_JPEG_AVX2
 ColorSampler ColorSamplerAvx2(int bpp, int order, int pixels);
 
 // Two blocks at once.
 void ForwardDct8x8PairAvx2(const BlockToTransform& first, const BlockToTransform& second);
-#else
-#define TRUV_JPEG_AVX2 0
 #endif
 
 }  // namespace truv::jpeg

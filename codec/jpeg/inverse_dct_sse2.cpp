@@ -1,105 +1,15 @@
-// The inverse transform of dct.cpp with SSE2: a register holds one row of the block, so that a pass works on
-// the eight columns at once. Every step gives the bits that the plain code gives.
+// The inverse transform with SSE2.
 
 #include "codec/jpeg/dct.h"
 
 #ifdef __SSE2__
 
-#include <emmintrin.h>
+#include "codec/jpeg/inverse_dct_vector.h"
 
 namespace truv::jpeg {
-namespace {
-
-using Vector = __m128i;
-using Rows = Vector[kBlockSide];
-
-// In 1/32768, as in dct.cpp.
-constexpr int16_t kCos8th = 30274, kCos4th = 23170, kSin8th = 12540;
-
-inline Vector Add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
-inline Vector Sub(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
-
-// 2 x (a - b) x factor / 32768, rounded, with the difference in all of its 17 bits: the product comes out of
-// the pairs (a, b) x (factor, -factor) in 32 bits, and the result is its 16 bits from bit 14 up.
-inline Vector TwiceTimesDifference(Vector a, Vector b, int16_t factor) {
-  const Vector factors = _mm_set1_epi32(static_cast<uint16_t>(factor) | static_cast<uint16_t>(-factor) << 16);
-  const Vector round = _mm_set1_epi32(1 << 13);
-  const auto half = [&](Vector pairs) {
-    const Vector product = _mm_add_epi32(_mm_madd_epi16(pairs, factors), round);
-    return _mm_srai_epi32(_mm_slli_epi32(product, 2), 16);  // the low 16 bits of product >> 14, widened again
-  };
-  return _mm_packs_epi32(half(_mm_unpacklo_epi16(a, b)), half(_mm_unpackhi_epi16(a, b)));
-}
-
-// value x factor / 2^Shift, rounded, for a 16-bit value; Shift is 14 or 15. The low half of the product
-// gives the rounding, less its lowest bit, which cannot carry into the result.
-template <int Shift>
-inline Vector Times(Vector value, int16_t factor) {
-  const Vector factors = _mm_set1_epi16(factor);
-  const Vector high = _mm_mulhi_epi16(value, factors);
-  const Vector low = _mm_srli_epi16(_mm_mullo_epi16(value, factors), 1);
-  const Vector rounded = _mm_srli_epi16(_mm_add_epi16(low, _mm_set1_epi16(1 << (Shift - 2))), Shift - 1);
-  return _mm_add_epi16(_mm_slli_epi16(high, 16 - Shift), rounded);
-}
-
-template <bool ColumnPass>
-inline void InversePass(Rows& x) {
-  const Vector a0 = Add(x[0], x[4]), a4 = Sub(x[0], x[4]), a2 = Add(x[2], x[6]), a1 = Add(x[1], x[7]),
-               a3 = Add(x[3], x[5]);
-  const Vector e = Sub(TwiceTimesDifference(x[2], x[6], kCos4th), a2);
-  const Vector f =
-      Sub(ColumnPass ? Times<14>(Sub(x[3], x[5]), kSin8th) : TwiceTimesDifference(x[3], x[5], kSin8th), a3);
-  const Vector g = Sub(TwiceTimesDifference(x[1], x[7], kCos8th), a1);
-  const Vector b1 = Add(a1, a3), b7 = Add(g, f);
-  const auto put = [&](int row, Vector even, Vector odd) {
-    x[row] = Add(even, odd);
-    x[7 - row] = Sub(even, odd);
-  };
-  const Vector b0 = Add(a0, a2), b2 = Sub(a0, a2), b4 = Add(a4, e), b6 = Sub(a4, e);
-  const Vector b3 = Times<15>(Add(Sub(a1, a3), Sub(a1, a3)), kCos4th);
-  const Vector b5 = Times<15>(Add(Sub(g, f), Sub(g, f)), kCos4th);
-  put(0, b0, b1);
-  put(1, b4, b7);
-  put(2, b6, Sub(b3, b7));
-  put(3, b2, Sub(b5, b1));
-}
-
-inline void Transpose(Rows& r) {
-  const Vector t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]),
-               t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]),
-               t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]),
-               t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const Vector u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2),
-               u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3),
-               u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6),
-               u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
-  r[0] = _mm_unpacklo_epi64(u0, u4), r[1] = _mm_unpackhi_epi64(u0, u4);
-  r[2] = _mm_unpacklo_epi64(u1, u5), r[3] = _mm_unpackhi_epi64(u1, u5);
-  r[4] = _mm_unpacklo_epi64(u2, u6), r[5] = _mm_unpackhi_epi64(u2, u6);
-  r[6] = _mm_unpacklo_epi64(u3, u7), r[7] = _mm_unpackhi_epi64(u3, u7);
-}
-
-// 8 x value, saturated: three saturating doublings.
-inline Vector ToSamples(Vector value) {
-  value = _mm_adds_epi16(value, value);
-  value = _mm_adds_epi16(value, value);
-  return _mm_adds_epi16(value, value);
-}
-
-}  // namespace
 
 void InverseDct8x8Sse2(const Block& coefficients, int16_t* samples, size_t stride) {
-  Rows rows;
-  for (int v = 0; v < kBlockSide; ++v) {
-    rows[v] = _mm_loadu_si128(reinterpret_cast<const Vector*>(&coefficients[v * kBlockSide]));
-  }
-  InversePass<true>(rows);
-  Transpose(rows);
-  InversePass<false>(rows);
-  Transpose(rows);
-  for (int v = 0; v < kBlockSide; ++v) {
-    _mm_storeu_si128(reinterpret_cast<Vector*>(samples + v * stride), ToSamples(rows[v]));
-  }
+  InverseDctVector(coefficients, samples, stride);
 }
 
 }  // namespace truv::jpeg

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "codec/jpeg/frame.h"
 
@@ -47,11 +48,19 @@ int PrepareMcu(ScanReader& reader);
 // Negative once more has been read than the segment had.
 inline int BitsLeft(const ScanReader& reader) { return reader.size * 8 - static_cast<int>(reader.position); }
 
-// The bits from a position on, from the top down. At least 57 are valid.
-inline uint64_t PeekBits(const ScanReader& reader, uint32_t position) {
-  uint64_t word;
+// The bits from a position on, from the top down, a register's width of them: a 32-bit build would need
+// two registers for 64. All but the last 7 are valid.
+using BitWord = std::conditional_t<sizeof(void*) >= sizeof(uint64_t), uint64_t, uint32_t>;
+inline constexpr int kValidBits = sizeof(BitWord) * 8 - 7;
+
+inline BitWord PeekBits(const ScanReader& reader, uint32_t position) {
+  BitWord word;
   std::memcpy(&word, &reader.bytes[position / 8], sizeof word);
-  return __builtin_bswap64(word) << position % 8;
+  if constexpr (sizeof word == sizeof(uint64_t)) {
+    return __builtin_bswap64(word) << position % 8;
+  } else {
+    return __builtin_bswap32(word) << position % 8;
+  }
 }
 
 }  // namespace truv::jpeg

@@ -155,6 +155,38 @@ TEST(JpegDecompress, ARunPastTheEndOfABlockStaysInsideIt) {
   }
 }
 
+// A DC code of 16 bits and its value of 11 take 27 bits, more than a 32-bit word holds from bit 6 of a
+// byte on. Blocks of 3 bits in front move them to every place in a byte. The first long value takes the
+// prediction to -1024 (a block too dark to show), the second back up to 27: with a step of 8, 27 levels
+// above the middle, and a lost bit of either value would show there.
+TEST(JpegDecompress, LongCodesWithLongValuesDecodeAtEveryBitPosition) {
+  Bytes dc_counts(16), ac_counts(16);
+  dc_counts[0] = dc_counts[15] = 1;  // codes 0 and 1000000000000000
+  ac_counts[1] = 1;                  // 00 ends a block
+  const Bytes huffman = Segment(0xC4, Join({{0x00}, dc_counts, {0, 11}, {0x10}, ac_counts, {0x00}}));
+  for (int zeros = 0; zeros < 8; ++zeros) {
+    std::string bits;
+    for (int i = 0; i < zeros; ++i) bits += "0 00 ";
+    bits += "1000000000000000 01111111111 00 1000000000000000 10000011011 00";  // -1024, +1051
+    Bytes scan;
+    for (const uint8_t byte : PackedBits(bits)) {
+      scan.push_back(byte);
+      if (byte == 0xFF) scan.push_back(0);
+    }
+    const int width = 8 * (zeros + 2);
+    const Stream stream = {.width = static_cast<uint8_t>(width),
+                           .tables = Segment(0xDB, QuantTable(0, 8)),
+                           .scan = scan,
+                           .huffman = huffman};
+    const Decoded decoded = Decompress(stream.Build(), width, 8, {8});
+    ASSERT_EQ(decoded.result, SUCCESS) << zeros;
+    for (const Bytes& row : decoded.rows) {
+      ASSERT_EQ(Slice(row, 0, 8 * zeros), Bytes(8 * zeros, 128)) << zeros << " blocks in front";
+      ASSERT_EQ(Slice(row, width - 8, 8), Bytes(8, 155)) << zeros << " blocks in front";
+    }
+  }
+}
+
 TEST(JpegDecompress, DataThatEndsEarlyGivesTheWholeRowsAndAnError) {
   TR_SetCallbackLine(100);
   for (const int type : {CMP_OWN, CMP_JFIF_1X1, CMP_TIFJ_1X1}) {

@@ -297,10 +297,17 @@ TEST(JpegTransforms, KeepTheFirstStageDifferencesWhole) {
   in_rows[1] = 30000, in_rows[7] = -30000, in_rows[3] = 20000, in_rows[5] = -20000;
   std::vector<jpeg::Block> blocks = {wide, in_rows};
   std::minstd_rand random(7);
+  // Whole blocks, and blocks whose lower rows, right columns or both are zero, as most coded blocks are.
   for (const int range : {256, 4096, 65536}) {
-    for (int i = 0; i < 300; ++i) {
-      jpeg::Block& block = blocks.emplace_back();
-      for (int16_t& value : block) value = static_cast<int16_t>(random() % range - range / 2);
+    for (const int shape : {0, 1, 2, 3}) {
+      for (int i = 0; i < 300; ++i) {
+        jpeg::Block& block = blocks.emplace_back();
+        for (int place = 0; place < 64; ++place) {
+          const bool zero = (shape & 1 && place / 8 >= 4) || (shape & 2 && place % 8 >= 4);
+          block[place] = zero ? 0 : static_cast<int16_t>(random() % range - range / 2);
+        }
+        if (i % 10 == 0) block[random() % 4 * 9] = i % 20 ? INT16_MIN : INT16_MAX;
+      }
     }
   }
   for (const jpeg::Block& block : blocks) {
@@ -311,6 +318,11 @@ TEST(JpegTransforms, KeepTheFirstStageDifferencesWhole) {
 #ifdef __SSE2__
     jpeg::InverseDct8x8Sse2(block, samples.data(), 8);
     ASSERT_EQ(samples, expected) << "SSE2, " << &block - blocks.data();
+#endif
+#if TRUV_JPEG_AVX2
+    if (!jpeg::HasAvx2()) continue;  // the decoder takes the SSE2 code there
+    jpeg::InverseDct8x8Avx2(block, samples.data(), 8);
+    ASSERT_EQ(samples, expected) << "AVX2, " << &block - blocks.data();
 #endif
   }
 }

@@ -1,0 +1,178 @@
+// The inverse transform of dct.cpp for the vector unit: a register holds one row of the block, so that a pass
+// works on the eight columns at once. Every step gives the bits that the plain code gives. The files of the
+// kernels include this, each for its own instruction set, so everything here has internal linkage.
+
+#pragma once
+
+#include <emmintrin.h>
+
+#include "codec/jpeg/dct.h"
+
+namespace truv::jpeg {
+namespace {
+
+using Vector = __m128i;
+using Rows = Vector[kBlockSide];
+
+// In 1/32768, as in dct.cpp.
+constexpr int16_t kCos8th = 30274, kCos4th = 23170, kSin8th = 12540;
+
+inline Vector Add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
+inline Vector Sub(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
+
+// 2 x (a - b) x factor / 32768, rounded, with the difference in all of its 17 bits: the product comes out of
+// the pairs (a, b) x (factor, -factor) in 32 bits, and the result is its 16 bits from bit 14 up.
+inline Vector TwiceTimesDifference(Vector a, Vector b, int16_t factor) {
+  const Vector factors = _mm_set1_epi32(static_cast<uint16_t>(factor) | static_cast<uint16_t>(-factor) << 16);
+  const Vector round = _mm_set1_epi32(1 << 13);
+  const auto half = [&](Vector pairs) {
+    const Vector product = _mm_add_epi32(_mm_madd_epi16(pairs, factors), round);
+    return _mm_srai_epi32(_mm_slli_epi32(product, 2), 16);  // the low 16 bits of product >> 14, widened again
+  };
+  return _mm_packs_epi32(half(_mm_unpacklo_epi16(a, b)), half(_mm_unpackhi_epi16(a, b)));
+}
+
+// value x factor / 2^Shift, rounded, for a 16-bit value; Shift is 14 or 15. The low half of the product
+// gives the rounding, less its lowest bit, which cannot carry into the result.
+template <int Shift>
+inline Vector Times(Vector value, Vector factors) {
+  const Vector high = _mm_mulhi_epi16(value, factors);
+  const Vector low = _mm_srli_epi16(_mm_mullo_epi16(value, factors), 1);
+  const Vector rounded = _mm_srli_epi16(_mm_add_epi16(low, _mm_set1_epi16(1 << (Shift - 2))), Shift - 1);
+  return _mm_add_epi16(_mm_slli_epi16(high, 16 - Shift), rounded);
+}
+
+template <int Shift>
+inline Vector Times(Vector value, int16_t factor) {
+  return Times<Shift>(value, _mm_set1_epi16(factor));
+}
+
+// With `HalfZero`, x4 to x7 are known to be 0, and the terms they would bring are left out; a difference
+// with 0 needs no 17th bit, so its product is the plain one.
+template <bool ColumnPass, bool HalfZero>
+inline void InversePass(Rows& x) {
+  if constexpr (HalfZero) x[4] = x[5] = x[6] = x[7] = _mm_setzero_si128();
+  const auto twice_times_difference = [&](int a, int b, int16_t factor) {
+    return HalfZero ? Times<14>(x[a], factor) : TwiceTimesDifference(x[a], x[b], factor);
+  };
+  const Vector a0 = Add(x[0], x[4]), a4 = Sub(x[0], x[4]), a2 = Add(x[2], x[6]), a1 = Add(x[1], x[7]),
+               a3 = Add(x[3], x[5]);
+  const Vector e = Sub(twice_times_difference(2, 6, kCos4th), a2);
+  const Vector f =
+      Sub(ColumnPass ? Times<14>(Sub(x[3], x[5]), kSin8th) : twice_times_difference(3, 5, kSin8th), a3);
+  const Vector g = Sub(twice_times_difference(1, 7, kCos8th), a1);
+  const Vector b1 = Add(a1, a3), b7 = Add(g, f);
+  const auto put = [&](int row, Vector even, Vector odd) {
+    x[row] = Add(even, odd);
+    x[7 - row] = Sub(even, odd);
+  };
+  const Vector b0 = Add(a0, a2), b2 = Sub(a0, a2), b4 = Add(a4, e), b6 = Sub(a4, e);
+  const Vector b3 = Times<15>(Add(Sub(a1, a3), Sub(a1, a3)), kCos4th);
+  const Vector b5 = Times<15>(Add(Sub(g, f), Sub(g, f)), kCos4th);
+  put(0, b0, b1);
+  put(1, b4, b7);
+  put(2, b6, Sub(b3, b7));
+  put(3, b2, Sub(b5, b1));
+}
+
+// With `LeftHalf`, only columns 0 to 3 can be nonzero, and only rows 0 to 3 of the result are made.
+template <bool LeftHalf = false>
+inline void Transpose(Rows& r) {
+  const Vector t0 = _mm_unpacklo_epi16(r[0], r[1]), t2 = _mm_unpacklo_epi16(r[2], r[3]),
+               t4 = _mm_unpacklo_epi16(r[4], r[5]), t6 = _mm_unpacklo_epi16(r[6], r[7]);
+  const Vector u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2),
+               u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+  if constexpr (!LeftHalf) {
+    const Vector t1 = _mm_unpackhi_epi16(r[0], r[1]), t3 = _mm_unpackhi_epi16(r[2], r[3]),
+                 t5 = _mm_unpackhi_epi16(r[4], r[5]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const Vector u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3),
+                 u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+    r[4] = _mm_unpacklo_epi64(u2, u6), r[5] = _mm_unpackhi_epi64(u2, u6);
+    r[6] = _mm_unpacklo_epi64(u3, u7), r[7] = _mm_unpackhi_epi64(u3, u7);
+  }
+  r[0] = _mm_unpacklo_epi64(u0, u4), r[1] = _mm_unpackhi_epi64(u0, u4);
+  r[2] = _mm_unpacklo_epi64(u1, u5), r[3] = _mm_unpackhi_epi64(u1, u5);
+}
+
+// 8 x value, saturated: three saturating doublings.
+inline Vector ToSamples(Vector value) {
+  value = _mm_adds_epi16(value, value);
+  value = _mm_adds_epi16(value, value);
+  return _mm_adds_epi16(value, value);
+}
+
+// Stores rows in the order that the lanes of the passes held them.
+template <int... Order>
+inline void Store(const Rows& rows, int16_t* samples, size_t stride) {
+  int v = 0;
+  ((_mm_storeu_si128(reinterpret_cast<Vector*>(samples + Order * stride), ToSamples(rows[v++]))), ...);
+}
+
+// Most coded blocks of a photograph have nothing in their lower rows, their right columns or both, and each
+// pass is then half as long.
+template <bool TopHalf, bool LeftHalf>
+inline void Transform(Rows& rows, int16_t* samples, size_t stride) {
+  InversePass<true, TopHalf>(rows);
+  Transpose<LeftHalf>(rows);
+  InversePass<false, LeftHalf>(rows);
+  Transpose(rows);
+  Store<0, 1, 2, 3, 4, 5, 6, 7>(rows, samples, stride);
+}
+
+inline Vector SwapHalves(Vector value) { return _mm_shuffle_epi32(value, _MM_SHUFFLE(1, 0, 3, 2)); }
+inline Vector LowHalves(Vector low, Vector high) { return _mm_unpacklo_epi64(low, high); }
+
+// With only the top left quarter nonzero, the column pass has four columns of four, and pairs of its terms
+// share a register: the products are those of InversePass<true, true>, with the results of rows 0 and 1,
+// 7 and 6, 3 and 2, 4 and 5 side by side. Turning those into columns leaves the rows out of order.
+template <>
+inline void Transform<true, true>(Rows& x, int16_t* samples, size_t stride) {
+  const Vector odd = LowHalves(x[1], x[3]), odd_swapped = SwapHalves(odd);
+  const Vector g_f = Sub(
+      Times<14>(odd, _mm_setr_epi16(kCos8th, kCos8th, kCos8th, kCos8th, kSin8th, kSin8th, kSin8th, kSin8th)),
+      odd);
+  const Vector f_g = SwapHalves(g_f);
+  const Vector b1_b7 = LowHalves(Add(odd, odd_swapped), Add(g_f, f_g));
+  const Vector differences = LowHalves(Sub(odd, odd_swapped), Sub(g_f, f_g));
+  const Vector b3_b5 = Times<15>(Add(differences, differences), kCos4th);
+  const Vector x2_e = LowHalves(x[2], Sub(Times<14>(x[2], kCos4th), x[2])), x0_x0 = LowHalves(x[0], x[0]);
+  const Vector b0_b4 = Add(x0_x0, x2_e), b2_b6 = Sub(x0_x0, x2_e);
+  const Vector rest = Sub(SwapHalves(b3_b5), b1_b7);
+  const Vector rows01 = Add(b0_b4, b1_b7), rows76 = Sub(b0_b4, b1_b7), rows32 = Add(b2_b6, rest),
+               rows45 = Sub(b2_b6, rest);
+
+  const Vector t0 = _mm_unpacklo_epi16(rows01, rows76), t1 = _mm_unpackhi_epi16(rows01, rows76),
+               t2 = _mm_unpacklo_epi16(rows32, rows45), t3 = _mm_unpackhi_epi16(rows32, rows45);
+  const Vector u0 = _mm_unpacklo_epi32(t0, t1), u1 = _mm_unpackhi_epi32(t0, t1),
+               u2 = _mm_unpacklo_epi32(t2, t3), u3 = _mm_unpackhi_epi32(t2, t3);
+  x[0] = _mm_unpacklo_epi64(u0, u2), x[1] = _mm_unpackhi_epi64(u0, u2);
+  x[2] = _mm_unpacklo_epi64(u1, u3), x[3] = _mm_unpackhi_epi64(u1, u3);
+  InversePass<false, true>(x);
+  Transpose(x);
+  Store<0, 7, 1, 6, 3, 4, 2, 5>(x, samples, stride);
+}
+
+inline bool UpperLanesZero(Vector value) {
+  return (_mm_movemask_epi8(_mm_cmpeq_epi16(value, _mm_setzero_si128())) & 0xFF00) == 0xFF00;
+}
+
+inline void InverseDctVector(const Block& coefficients, int16_t* samples, size_t stride) {
+  Rows rows;
+  for (int v = 0; v < kBlockSide; ++v) {
+    rows[v] = _mm_loadu_si128(reinterpret_cast<const Vector*>(&coefficients[v * kBlockSide]));
+  }
+  const Vector lower = _mm_or_si128(_mm_or_si128(rows[4], rows[5]), _mm_or_si128(rows[6], rows[7]));
+  const Vector all =
+      _mm_or_si128(_mm_or_si128(_mm_or_si128(rows[0], rows[1]), _mm_or_si128(rows[2], rows[3])), lower);
+  const bool top_half = _mm_movemask_epi8(_mm_cmpeq_epi16(lower, _mm_setzero_si128())) == 0xFFFF;
+  const bool left_half = UpperLanesZero(all);
+  if (top_half) {
+    left_half ? Transform<true, true>(rows, samples, stride) : Transform<true, false>(rows, samples, stride);
+  } else {
+    left_half ? Transform<false, true>(rows, samples, stride)
+              : Transform<false, false>(rows, samples, stride);
+  }
+}
+
+}  // namespace
+}  // namespace truv::jpeg
