@@ -1,5 +1,5 @@
-// The colour conversion of pixels.cpp with SSE2, sixteen pixels at a time, straight into the output row. It
-// gives the same bytes.
+// The colour conversion of pixels.cpp with SSE2, sixteen pixels at a time, straight into the output row. The
+// chroma terms are widened to the pixels they cover in registers. It gives the same bytes.
 
 #include "codec/jpeg/pixels.h"
 
@@ -15,6 +15,21 @@ using Vector = __m128i;
 inline Vector Load(const void* from) { return _mm_loadu_si128(static_cast<const Vector*>(from)); }
 inline void Store(void* to, Vector value) { _mm_storeu_si128(static_cast<Vector*>(to), value); }
 
+// The terms of sixteen pixels, from those of the chroma samples that cover them, 1 << Spread pixels each.
+template <int Spread>
+inline void Widen(const int16_t* terms, Vector out[2]) {
+  if constexpr (Spread == 0) {
+    out[0] = Load(terms), out[1] = Load(terms + 8);
+  } else if constexpr (Spread == 1) {
+    const Vector eight = Load(terms);
+    out[0] = _mm_unpacklo_epi16(eight, eight), out[1] = _mm_unpackhi_epi16(eight, eight);
+  } else {
+    const Vector four = _mm_loadl_epi64(static_cast<const Vector*>(static_cast<const void*>(terms)));
+    const Vector pairs = _mm_unpacklo_epi16(four, four);
+    out[0] = _mm_unpacklo_epi32(pairs, pairs), out[1] = _mm_unpackhi_epi32(pairs, pairs);
+  }
+}
+
 // Level of pixels.cpp, for eight pixels.
 inline Vector Levels(Vector luma, Vector term, Vector level_mask) {
   const Vector sum = _mm_add_epi16(luma, term);
@@ -24,9 +39,11 @@ inline Vector Levels(Vector luma, Vector term, Vector level_mask) {
 }
 
 // The bytes of one channel for sixteen pixels.
+template <int Spread>
 inline Vector Channel(const Vector luma[2], const int16_t* terms, Vector level_mask) {
-  return _mm_packus_epi16(Levels(luma[0], Load(terms), level_mask),
-                          Levels(luma[1], Load(terms + 8), level_mask));
+  Vector widened[2];
+  Widen<Spread>(terms, widened);
+  return _mm_packus_epi16(Levels(luma[0], widened[0], level_mask), Levels(luma[1], widened[1], level_mask));
 }
 
 // Four pixels of four bytes, each with a zero on top, as twelve bytes at the bottom of the register.
@@ -38,38 +55,82 @@ inline Vector DropFourthBytes(Vector pixels) {
   return _mm_or_si128(_mm_move_epi64(halves), _mm_slli_si128(_mm_srli_si128(halves, 8), 6));
 }
 
-}  // namespace
+// Sixteen pixels from the bytes of their three channels, as pixels.cpp lays them out.
+template <int BytesPerPixel>
+inline void Interleave(Vector first, Vector second, Vector third, uint8_t* out) {
+  const Vector zero = _mm_setzero_si128();
+  const Vector pairs[2] = {_mm_unpacklo_epi8(first, second), _mm_unpackhi_epi8(first, second)};
+  const Vector thirds[2] = {_mm_unpacklo_epi8(third, zero), _mm_unpackhi_epi8(third, zero)};
+  const Vector pixels[4] = {_mm_unpacklo_epi16(pairs[0], thirds[0]), _mm_unpackhi_epi16(pairs[0], thirds[0]),
+                            _mm_unpacklo_epi16(pairs[1], thirds[1]), _mm_unpackhi_epi16(pairs[1], thirds[1])};
+  if constexpr (BytesPerPixel == 4) {
+    for (int i = 0; i < 4; ++i) Store(out + 16 * i, pixels[i]);
+  } else {
+    const Vector packed[4] = {DropFourthBytes(pixels[0]), DropFourthBytes(pixels[1]),
+                              DropFourthBytes(pixels[2]), DropFourthBytes(pixels[3])};
+    Store(out, _mm_or_si128(packed[0], _mm_slli_si128(packed[1], 12)));
+    Store(out + 16, _mm_or_si128(_mm_srli_si128(packed[1], 4), _mm_slli_si128(packed[2], 8)));
+    Store(out + 32, _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4)));
+  }
+}
 
-int MakeColorsSse2(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
-  constexpr int kStep = 16;
-  const Vector level_mask = _mm_set1_epi16(line.level_mask), zero = _mm_setzero_si128();
+constexpr int kStep = 16;
+
+template <int Spread, int BytesPerPixel>
+int MakeColors(const ColorLine& line, uint8_t* out) {
+  const Vector level_mask = _mm_set1_epi16(line.level_mask);
   int x = 0;
-  for (; x + kStep <= line.width; x += kStep) {
+  for (; x + kStep <= line.width; x += kStep, out += kStep * BytesPerPixel) {
     Vector luma[2];
     for (int half = 0; half < 2; ++half) {
       luma[half] =
           _mm_add_epi16(_mm_srai_epi16(Load(line.luma + x + 8 * half), 1), _mm_set1_epi16(128 * 128));
     }
-    const Vector first = Channel(luma, line.first + x, level_mask),
-                 second = Channel(luma, line.second + x, level_mask),
-                 third = Channel(luma, line.third + x, level_mask);
-    const Vector pairs[2] = {_mm_unpacklo_epi8(first, second), _mm_unpackhi_epi8(first, second)};
-    const Vector thirds[2] = {_mm_unpacklo_epi8(third, zero), _mm_unpackhi_epi8(third, zero)};
-    const Vector pixels[4] = {
-        _mm_unpacklo_epi16(pairs[0], thirds[0]), _mm_unpackhi_epi16(pairs[0], thirds[0]),
-        _mm_unpacklo_epi16(pairs[1], thirds[1]), _mm_unpackhi_epi16(pairs[1], thirds[1])};
-    uint8_t* to = out + x * bytes_per_pixel;
-    if (bytes_per_pixel == 4) {
-      for (int i = 0; i < 4; ++i) Store(to + 16 * i, pixels[i]);
-      continue;
-    }
-    const Vector packed[4] = {DropFourthBytes(pixels[0]), DropFourthBytes(pixels[1]),
-                              DropFourthBytes(pixels[2]), DropFourthBytes(pixels[3])};
-    Store(to, _mm_or_si128(packed[0], _mm_slli_si128(packed[1], 12)));
-    Store(to + 16, _mm_or_si128(_mm_srli_si128(packed[1], 4), _mm_slli_si128(packed[2], 8)));
-    Store(to + 32, _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4)));
+    const int chroma = x >> Spread;
+    Interleave<BytesPerPixel>(Channel<Spread>(luma, line.first + chroma, level_mask),
+                              Channel<Spread>(luma, line.second + chroma, level_mask),
+                              Channel<Spread>(luma, line.third + chroma, level_mask), out);
   }
   return x;
+}
+
+template <int Spread>
+int MakeColorsSpread(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
+  return bytes_per_pixel == 4 ? MakeColors<Spread, 4>(line, out) : MakeColors<Spread, 3>(line, out);
+}
+
+// The top byte of each sample with its top bit turned over, for sixteen samples.
+inline Vector Grays(const int16_t* luma) {
+  const Vector levels = _mm_packs_epi16(_mm_srai_epi16(Load(luma), 8), _mm_srai_epi16(Load(luma + 8), 8));
+  return _mm_xor_si128(levels, _mm_set1_epi8(static_cast<char>(0x80)));
+}
+
+template <int BytesPerPixel>
+int MakeGrays(const int16_t* luma, int width, uint8_t* out) {
+  int x = 0;
+  for (; x + kStep <= width; x += kStep, out += kStep * BytesPerPixel) {
+    const Vector grays = Grays(luma + x);
+    if constexpr (BytesPerPixel == 1) {
+      Store(out, grays);
+    } else {
+      Interleave<BytesPerPixel>(grays, grays, grays, out);
+    }
+  }
+  return x;
+}
+
+}  // namespace
+
+int MakeColorsSse2(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
+  return line.spread == 0   ? MakeColorsSpread<0>(line, bytes_per_pixel, out)
+         : line.spread == 1 ? MakeColorsSpread<1>(line, bytes_per_pixel, out)
+                            : MakeColorsSpread<2>(line, bytes_per_pixel, out);
+}
+
+int MakeGraysSse2(const int16_t* luma, int width, int bytes_per_pixel, uint8_t* out) {
+  return bytes_per_pixel == 1   ? MakeGrays<1>(luma, width, out)
+         : bytes_per_pixel == 3 ? MakeGrays<3>(luma, width, out)
+                                : MakeGrays<4>(luma, width, out);
 }
 
 }  // namespace truv::jpeg
