@@ -8,6 +8,7 @@
 #include "codec/jpeg/kernels.h"
 #include "codec/row_delivery.h"
 #include "tests/codec/jpeg_support.h"
+#include "tests/standin/standin.h"
 #include "tests/support/tools.h"
 
 namespace truv::test {
@@ -304,6 +305,31 @@ TEST(JpegDecompress, WithoutACallbackLineSettingRowsComeAsTheyAreDecoded) {
   EXPECT_EQ(Decompress(file, 8, 40).batches, (std::vector{16, 16, 8}));
   EXPECT_EQ(Decompress(file, 8, 20).batches, (std::vector{8, 8, 4}));
   EXPECT_EQ(Decompress(file, 8, 41).batches, std::vector(41, 1));
+}
+
+// Rows that go into a bitmap's memory unchanged are decoded in their places there: the load does without the
+// batch that a callback gets, which for this picture is 32 rows of 6,000 bytes. On disk they are copied.
+TEST(JpegLoad, RowsThatNeedNoChangeAreDecodedInTheirPlacesInMemory) {
+  const std::string path = TempPath("in_place.jpg");
+  WriteWholeFile(path, Compress(Photograph(2000, 64), CMP_JFIF_2X2, 30));
+  for (const standin::System system : {standin::System::kWindowsNt, standin::System::kWin32sLowMemory}) {
+    standin::SetSystem(system);
+    const auto load = [&](LoadRowCallback callback) {
+      standin::ResetPeakBytes();
+      const int64_t before = standin::Live().bytes;
+      Bitmap bitmap;
+      EXPECT_EQ(
+          TR_LoadFile(path.c_str(), &bitmap, 0, ORDER_ANY, LOAD_ALLOCATE | LOAD_STORE, callback, nullptr),
+          SUCCESS);
+      return std::pair(standin::PeakBytes() - before, PictureOf(bitmap));
+    };
+    const auto [gathered, through_callback] = load([](BitmapHandle*, void*, int, void*) { return SUCCESS; });
+    const auto [in_place, stored] = load(nullptr);
+    EXPECT_TRUE(SamePicture(stored, through_callback));
+    if (system == standin::System::kWindowsNt) {
+      EXPECT_GE(gathered - in_place, 32 * 6000);
+    }
+  }
 }
 
 }  // namespace
