@@ -30,12 +30,20 @@ inline void Widen(const int16_t* terms, Vector out[2]) {
   }
 }
 
-// Level of pixels.cpp, for eight pixels.
-inline Vector Levels(Vector luma, Vector term, Vector level_mask) {
-  const Vector sum = _mm_add_epi16(luma, term);
-  const Vector level = _mm_and_si128(_mm_srli_epi16(sum, 7), level_mask);
-  const Vector too_dark = _mm_srai_epi16(_mm_and_si128(sum, term), 15);
-  return _mm_andnot_si128(too_dark, _mm_min_epi16(level, _mm_set1_epi16(255)));
+// Bytes of sixteen values from -128 to 127, saturated, and 128 above them.
+inline Vector BytesAboveMiddle(Vector low, Vector high) {
+  return _mm_xor_si128(_mm_packs_epi16(low, high), _mm_set1_epi8(static_cast<char>(0x80)));
+}
+
+// Level of pixels.cpp, for sixteen pixels, with luma counted from the middle, 128 x 128 below its own. The
+// saturating sum then keeps whether the true one lies below 0 or from 128 x 256 on, the ends of the levels,
+// so that the signed pack gives 0 or 255 there after the bias is taken off again.
+inline Vector Levels(const Vector luma[2], const Vector terms[2], Vector level_mask) {
+  Vector halves[2];
+  for (int i = 0; i < 2; ++i) {
+    halves[i] = _mm_and_si128(_mm_srai_epi16(_mm_adds_epi16(luma[i], terms[i]), 7), level_mask);
+  }
+  return BytesAboveMiddle(halves[0], halves[1]);
 }
 
 // The bytes of one channel for sixteen pixels.
@@ -43,7 +51,7 @@ template <int Spread>
 inline Vector Channel(const Vector luma[2], const int16_t* terms, Vector level_mask) {
   Vector widened[2];
   Widen<Spread>(terms, widened);
-  return _mm_packus_epi16(Levels(luma[0], widened[0], level_mask), Levels(luma[1], widened[1], level_mask));
+  return Levels(luma, widened, level_mask);
 }
 
 // Four pixels of four bytes, each with a zero on top, as twelve bytes at the bottom of the register.
@@ -78,14 +86,12 @@ constexpr int kStep = 16;
 
 template <int Spread, int BytesPerPixel>
 int MakeColors(const ColorLine& line, uint8_t* out) {
-  const Vector level_mask = _mm_set1_epi16(line.level_mask);
+  // The levels are signed here, so the mask keeps all their upper bits.
+  const Vector level_mask = _mm_set1_epi16(static_cast<int16_t>(line.level_mask | ~0x1FF));
   int x = 0;
   for (; x + kStep <= line.width; x += kStep, out += kStep * BytesPerPixel) {
-    Vector luma[2];
-    for (int half = 0; half < 2; ++half) {
-      luma[half] =
-          _mm_add_epi16(_mm_srai_epi16(Load(line.luma + x + 8 * half), 1), _mm_set1_epi16(128 * 128));
-    }
+    const Vector luma[2] = {_mm_srai_epi16(Load(line.luma + x), 1),
+                            _mm_srai_epi16(Load(line.luma + x + 8), 1)};
     const int chroma = x >> Spread;
     Interleave<BytesPerPixel>(Channel<Spread>(luma, line.first + chroma, level_mask),
                               Channel<Spread>(luma, line.second + chroma, level_mask),

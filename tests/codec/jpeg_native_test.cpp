@@ -6,6 +6,7 @@
 
 #include "codec/jpeg/dct.h"
 #include "codec/jpeg/kernels.h"
+#include "codec/jpeg/pixels.h"
 #include "codec/row_delivery.h"
 #include "tests/codec/jpeg_support.h"
 #include "tests/standin/standin.h"
@@ -250,6 +251,51 @@ TEST(JpegTransforms, RoundAsStoredPicturesExpect) {
   EXPECT_EQ(std::vector(samples.end() - 8, samples.end()),
             (std::vector<int16_t>{800, 680, 448, 160, -160, -448, -680, -800}));
 }
+
+#ifdef __SSE2__
+// A channel from the sum of half the luma level, in 1/128 level, and the chroma term, taken whole: 0 below 0
+// and 255 from 32768 on, and in between twice its high byte, or sampled 1x2 every level, the sum over 128.
+uint8_t ModelChannel(int16_t luma, int16_t term, bool every_level) {
+  const int sum = ((luma + 32768) >> 1) + term;
+  if (sum < 0 || sum >= 32768) return sum < 0 ? 0 : 255;
+  return every_level ? sum >> 7 : 2 * (sum >> 8);
+}
+
+// Every term with lumas at the ends and at a step, and every luma with terms there.
+TEST(JpegKernels, TheVectorColorsSaturateAsThePlainCodeForEveryTermAndLuma) {
+  const int16_t edges[] = {-32768, -32767, -257, 0, 255, 16383, 32766, 32767};
+  std::vector<int16_t> luma, first;
+  for (int value = -32768; value < 32768; ++value) {
+    for (const int16_t edge : edges) {
+      luma.insert(luma.end(), {edge, static_cast<int16_t>(value)});
+      first.insert(first.end(), {static_cast<int16_t>(value), edge});
+    }
+  }
+  std::vector<int16_t> second(first.size()), third(first.size());
+  std::rotate_copy(first.begin(), first.begin() + 1, first.end(), second.begin());
+  std::ranges::transform(first, third.begin(), [](int16_t term) { return static_cast<int16_t>(~term); });
+  const int width = static_cast<int>(luma.size());
+  for (const bool every_level : {false, true}) {
+    const jpeg::ColorLine line = {luma.data(),
+                                  first.data(),
+                                  second.data(),
+                                  third.data(),
+                                  width,
+                                  0,
+                                  static_cast<int16_t>(every_level ? 0x1FF : 0x1FE)};
+    Bytes pixels(4 * width), expected;
+    ASSERT_EQ(jpeg::MakeColorsSse2(line, 4, pixels.data()), width);
+    for (int x = 0; x < width; ++x) {
+      expected.insert(expected.end(), {ModelChannel(luma[x], first[x], every_level),
+                                       ModelChannel(luma[x], second[x], every_level),
+                                       ModelChannel(luma[x], third[x], every_level), 0});
+    }
+    const auto x = (std::ranges::mismatch(pixels, expected).in1 - pixels.begin()) / 4;
+    EXPECT_EQ(x, width) << "luma " << luma[x] << ", terms " << first[x] << ", " << second[x] << ", "
+                        << third[x];
+  }
+}
+#endif
 
 // Decodes a file twice, with the vector kernels and with the plain code alone.
 std::pair<Decoded, Decoded> BothWays(const Bytes& file, int width, int height, DecodeOptions options) {
