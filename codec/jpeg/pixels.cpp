@@ -34,7 +34,12 @@ constexpr auto kCrTerms = MakeTerms(140'199'995, -71'430'000, 0);
 void LookUpChroma(PixelMaker& maker, const Band& band) {
   const int16_t *cb = Line(band[1], maker.chroma_line), *cr = Line(band[2], maker.chroma_line);
   int16_t *red = maker.terms[0].data(), *green = maker.terms[1].data(), *blue = maker.terms[2].data();
-  for (size_t i = 0; i < band[1].stride; ++i) {
+  const int count = static_cast<int>(band[1].stride);
+  int done = 0;
+#ifdef __SSE2__
+  if (g_vector_kernels) done = MakeChromaTermsSse2(cb, cr, count, red, green, blue);
+#endif
+  for (int i = done; i < count; ++i) {
     const Terms of_cb = kCbTerms[static_cast<uint16_t>(cb[i]) >> kChromaShift];
     const Terms of_cr = kCrTerms[static_cast<uint16_t>(cr[i]) >> kChromaShift];
     red[i] = of_cr.main;

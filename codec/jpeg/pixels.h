@@ -39,6 +39,11 @@ struct ColorLine {
 };
 
 #ifdef __SSE2__
+// What the chroma samples from `cb` and `cr` on add to each channel, for their first multiple of 8, as the
+// maker's tables give it; returns that many.
+int MakeChromaTermsSse2(const int16_t* cb, const int16_t* cr, int count, int16_t* red, int16_t* green,
+                        int16_t* blue);
+
 // These write the pixels of the line's first multiple of 16, and return that many.
 int MakeColorsSse2(const ColorLine& line, int bytes_per_pixel, uint8_t* out);
 int MakeGraysSse2(const int16_t* luma, int width, int bytes_per_pixel, uint8_t* out);

@@ -30,6 +30,54 @@ inline void Widen(const int16_t* terms, Vector out[2]) {
   }
 }
 
+// ---- Chroma terms ----
+
+// An entry of the tables in pixels.cpp is trunc(a + k c) for the sample's top ten bits c. Here it is
+// (A c + B) >> shift in 32 bits, with one B where a + k c is negative and another elsewhere; the constants
+// were searched for, and a test compares every entry.
+struct TermFormula {
+  int32_t factor;  // A
+  int32_t offset, offset_below_zero;
+  int shift;
+  int16_t first, last;  // the c for which a + k c is not negative
+};
+
+constexpr TermFormula kBlueOfCb = {463995, 524422, 532346, 13, -1, 511},
+                      kGreenOfCb = {-5631, 32768, 33277, 9, -512, 5},
+                      kGreenOfCr = {-11703, 28, 483, 9, -512, 0},
+                      kRedOfCr = {1470103, 2097186, 2129906, 15, -1, 511};
+
+// Eight samples' c, and their pairs (64 c, c), which one multiply-add takes by the high and low parts of A,
+// (A >> 6, A & 63), to A c.
+struct ChromaSamples {
+  Vector c;
+  Vector pairs[2];
+};
+
+inline ChromaSamples Prepare(const int16_t* samples) {
+  const Vector all = Load(samples), c = _mm_srai_epi16(all, 6),
+               times64 = _mm_and_si128(all, _mm_set1_epi16(~63));
+  return {c, {_mm_unpacklo_epi16(times64, c), _mm_unpackhi_epi16(times64, c)}};
+}
+
+template <TermFormula F>
+inline Vector Term(const ChromaSamples& samples) {
+  const Vector below_zero = _mm_or_si128(_mm_cmplt_epi16(samples.c, _mm_set1_epi16(F.first)),
+                                         _mm_cmpgt_epi16(samples.c, _mm_set1_epi16(F.last)));
+  const Vector factors = _mm_set1_epi32((F.factor & 63) << 16 | (F.factor >> 6 & 0xFFFF));
+  const Vector below[2] = {_mm_unpacklo_epi16(below_zero, below_zero),
+                           _mm_unpackhi_epi16(below_zero, below_zero)};
+  Vector halves[2];
+  for (int i = 0; i < 2; ++i) {
+    const Vector offsets = _mm_add_epi32(
+        _mm_set1_epi32(F.offset), _mm_and_si128(below[i], _mm_set1_epi32(F.offset_below_zero - F.offset)));
+    halves[i] = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(samples.pairs[i], factors), offsets), F.shift);
+  }
+  return _mm_packs_epi32(halves[0], halves[1]);
+}
+
+// ---- Pixels ----
+
 // Bytes of sixteen values from -128 to 127, saturated, and 128 above them.
 inline Vector BytesAboveMiddle(Vector low, Vector high) {
   return _mm_xor_si128(_mm_packs_epi16(low, high), _mm_set1_epi8(static_cast<char>(0x80)));
@@ -126,6 +174,18 @@ int MakeGrays(const int16_t* luma, int width, uint8_t* out) {
 }
 
 }  // namespace
+
+int MakeChromaTermsSse2(const int16_t* cb, const int16_t* cr, int count, int16_t* red, int16_t* green,
+                        int16_t* blue) {
+  int i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const ChromaSamples of_cb = Prepare(cb + i), of_cr = Prepare(cr + i);
+    Store(red + i, Term<kRedOfCr>(of_cr));
+    Store(green + i, _mm_add_epi16(Term<kGreenOfCb>(of_cb), Term<kGreenOfCr>(of_cr)));
+    Store(blue + i, Term<kBlueOfCb>(of_cb));
+  }
+  return i;
+}
 
 int MakeColorsSse2(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
   return line.spread == 0   ? MakeColorsSpread<0>(line, bytes_per_pixel, out)

@@ -297,6 +297,28 @@ TEST(JpegKernels, TheVectorColorsSaturateAsThePlainCodeForEveryTermAndLuma) {
 }
 #endif
 
+#ifdef __SSE2__
+// With c a chroma sample's top ten bits, in quarter levels: blue trunc(64 + 1.77 x 32 c) and green
+// trunc(64 - 0.3437 x 32 c) of Cb, green trunc(-0.7143 x 32 c) and red trunc(64 + 1.40199995 x 32 c) of Cr.
+TEST(JpegKernels, TheVectorChromaTermsAreThoseOfTheTablesForEverySample) {
+  constexpr int kCount = 65536;
+  std::vector<int16_t> cb(kCount), cr(kCount), red(kCount), green(kCount), blue(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    cb[i] = static_cast<int16_t>(i);
+    cr[i] = static_cast<int16_t>(i * 40503);  // every sample again, in another order
+  }
+  ASSERT_EQ(jpeg::MakeChromaTermsSse2(cb.data(), cr.data(), kCount, red.data(), green.data(), blue.data()),
+            kCount);
+  for (int i = 0; i < kCount; ++i) {
+    const int64_t of_cb = cb[i] >> 6, of_cr = cr[i] >> 6;  // C++ divides toward zero
+    const std::array expected = {(640'000'000 + 448'639'984 * of_cr) / 10'000'000,
+                                 (640'000 - 109'984 * of_cb) / 10'000 + -228'576 * of_cr / 10'000,
+                                 (6'400 + 5'664 * of_cb) / 100};
+    ASSERT_EQ((std::array<int64_t, 3>{red[i], green[i], blue[i]}), expected) << cb[i] << ", " << cr[i];
+  }
+}
+#endif
+
 // Decodes a file twice, with the vector kernels and with the plain code alone.
 std::pair<Decoded, Decoded> BothWays(const Bytes& file, int width, int height, DecodeOptions options) {
   const ScopedValue plain(jpeg::g_vector_kernels, false);
