@@ -102,31 +102,46 @@ inline Vector Channel(const Vector luma[2], const int16_t* terms, Vector level_m
   return Levels(luma, widened, level_mask);
 }
 
-// Four pixels of four bytes, each with a zero on top, as twelve bytes at the bottom of the register.
-inline Vector DropFourthBytes(Vector pixels) {
-  const Vector even = _mm_and_si128(pixels, _mm_set_epi32(0, 0xFFFFFF, 0, 0xFFFFFF));
-  const Vector odd =
-      _mm_and_si128(_mm_srli_epi64(pixels, 8), _mm_set_epi32(0xFFFF, 0xFF000000, 0xFFFF, 0xFF000000));
-  const Vector halves = _mm_or_si128(even, odd);  // six bytes at the bottom of each
-  return _mm_or_si128(_mm_move_epi64(halves), _mm_slli_si128(_mm_srli_si128(halves, 8), 6));
+// One step of laying out three planes as one stream of triples, for elements of Bits / 2 bits: the
+// element pairs (first[2i], second[2i]), (third[2i], first[2i + 1]) and (second[2i + 1], third[2i + 1]),
+// which follow each other in the stream, as three planes of elements twice the size.
+template <int Bits>
+inline void Triple(Vector& first, Vector& second, Vector& third) {
+  const auto up = [](Vector value) {
+    return Bits == 16   ? _mm_slli_epi16(value, 8)
+           : Bits == 32 ? _mm_slli_epi32(value, 16)
+                        : _mm_slli_epi64(value, 32);
+  };
+  const auto down = [](Vector value) {
+    return Bits == 16   ? _mm_srli_epi16(value, 8)
+           : Bits == 32 ? _mm_srli_epi32(value, 16)
+                        : _mm_srli_epi64(value, 32);
+  };
+  const Vector low = down(_mm_set1_epi32(-1)), high = up(_mm_set1_epi32(-1));
+  const Vector pairs[3] = {_mm_or_si128(_mm_and_si128(first, low), up(second)),
+                           _mm_or_si128(_mm_and_si128(third, low), _mm_and_si128(first, high)),
+                           _mm_or_si128(down(second), _mm_and_si128(third, high))};
+  first = pairs[0], second = pairs[1], third = pairs[2];
 }
 
 // Sixteen pixels from the bytes of their three channels, as pixels.cpp lays them out.
 template <int BytesPerPixel>
 inline void Interleave(Vector first, Vector second, Vector third, uint8_t* out) {
-  const Vector zero = _mm_setzero_si128();
-  const Vector pairs[2] = {_mm_unpacklo_epi8(first, second), _mm_unpackhi_epi8(first, second)};
-  const Vector thirds[2] = {_mm_unpacklo_epi8(third, zero), _mm_unpackhi_epi8(third, zero)};
-  const Vector pixels[4] = {_mm_unpacklo_epi16(pairs[0], thirds[0]), _mm_unpackhi_epi16(pairs[0], thirds[0]),
-                            _mm_unpacklo_epi16(pairs[1], thirds[1]), _mm_unpackhi_epi16(pairs[1], thirds[1])};
   if constexpr (BytesPerPixel == 4) {
-    for (int i = 0; i < 4; ++i) Store(out + 16 * i, pixels[i]);
+    const Vector zero = _mm_setzero_si128();
+    const Vector pairs[2] = {_mm_unpacklo_epi8(first, second), _mm_unpackhi_epi8(first, second)};
+    const Vector thirds[2] = {_mm_unpacklo_epi8(third, zero), _mm_unpackhi_epi8(third, zero)};
+    Store(out, _mm_unpacklo_epi16(pairs[0], thirds[0]));
+    Store(out + 16, _mm_unpackhi_epi16(pairs[0], thirds[0]));
+    Store(out + 32, _mm_unpacklo_epi16(pairs[1], thirds[1]));
+    Store(out + 48, _mm_unpackhi_epi16(pairs[1], thirds[1]));
   } else {
-    const Vector packed[4] = {DropFourthBytes(pixels[0]), DropFourthBytes(pixels[1]),
-                              DropFourthBytes(pixels[2]), DropFourthBytes(pixels[3])};
-    Store(out, _mm_or_si128(packed[0], _mm_slli_si128(packed[1], 12)));
-    Store(out + 16, _mm_or_si128(_mm_srli_si128(packed[1], 4), _mm_slli_si128(packed[2], 8)));
-    Store(out + 32, _mm_or_si128(_mm_srli_si128(packed[2], 8), _mm_slli_si128(packed[3], 4)));
+    Triple<16>(first, second, third);
+    Triple<32>(first, second, third);
+    Triple<64>(first, second, third);  // now the stream's eight-byte parts 0, 3; 1, 4; 2, 5
+    Store(out, _mm_unpacklo_epi64(first, second));
+    Store(out + 16, _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(first), _mm_castsi128_pd(third))));
+    Store(out + 32, _mm_unpackhi_epi64(second, third));
   }
 }
 
