@@ -33,45 +33,38 @@ inline void Widen(const int16_t* terms, Vector out[2]) {
 // ---- Chroma terms ----
 
 // An entry of the tables in pixels.cpp is trunc(a + k c) for the sample's top ten bits c. Here it is
-// (A c + B) >> shift in 32 bits, with one B where a + k c is negative and another elsewhere; the constants
-// were searched for, and a test compares every entry.
+// (A c + B) >> shift in 32 bits, where B is one offset, or another where a + k c is negative, which is just
+// where A c plus the first offset is. The constants were searched for, and a test compares every entry.
 struct TermFormula {
   int32_t factor;  // A
   int32_t offset, offset_below_zero;
   int shift;
-  int16_t first, last;  // the c for which a + k c is not negative
 };
 
-constexpr TermFormula kBlueOfCb = {463995, 524422, 532346, 13, -1, 511},
-                      kGreenOfCb = {-5631, 32768, 33277, 9, -512, 5},
-                      kGreenOfCr = {-11703, 28, 483, 9, -512, 0},
-                      kRedOfCr = {1470103, 2097186, 2129906, 15, -1, 511};
+constexpr TermFormula kBlueOfCb = {463995, 524422, 532346, 13}, kGreenOfCb = {-5631, 32768, 33277, 9},
+                      kGreenOfCr = {-11703, 28, 483, 9}, kRedOfCr = {1470103, 2097186, 2129906, 15};
 
-// Eight samples' c, and their pairs (64 c, c), which one multiply-add takes by the high and low parts of A,
-// (A >> 6, A & 63), to A c.
-struct ChromaSamples {
-  Vector c;
-  Vector pairs[2];
+// Eight samples as pairs (64 c, c), which one multiply-add takes by the two parts of A, (A >> 6, A & 63),
+// to A c.
+struct ChromaPairs {
+  Vector halves[2];
 };
 
-inline ChromaSamples Prepare(const int16_t* samples) {
+inline ChromaPairs Prepare(const int16_t* samples) {
   const Vector all = Load(samples), c = _mm_srai_epi16(all, 6),
                times64 = _mm_and_si128(all, _mm_set1_epi16(~63));
-  return {c, {_mm_unpacklo_epi16(times64, c), _mm_unpackhi_epi16(times64, c)}};
+  return {{_mm_unpacklo_epi16(times64, c), _mm_unpackhi_epi16(times64, c)}};
 }
 
 template <TermFormula F>
-inline Vector Term(const ChromaSamples& samples) {
-  const Vector below_zero = _mm_or_si128(_mm_cmplt_epi16(samples.c, _mm_set1_epi16(F.first)),
-                                         _mm_cmpgt_epi16(samples.c, _mm_set1_epi16(F.last)));
+inline Vector Term(const ChromaPairs& pairs) {
   const Vector factors = _mm_set1_epi32((F.factor & 63) << 16 | (F.factor >> 6 & 0xFFFF));
-  const Vector below[2] = {_mm_unpacklo_epi16(below_zero, below_zero),
-                           _mm_unpackhi_epi16(below_zero, below_zero)};
   Vector halves[2];
   for (int i = 0; i < 2; ++i) {
-    const Vector offsets = _mm_add_epi32(
-        _mm_set1_epi32(F.offset), _mm_and_si128(below[i], _mm_set1_epi32(F.offset_below_zero - F.offset)));
-    halves[i] = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(samples.pairs[i], factors), offsets), F.shift);
+    const Vector sum = _mm_add_epi32(_mm_madd_epi16(pairs.halves[i], factors), _mm_set1_epi32(F.offset));
+    const Vector below_zero = _mm_srai_epi32(sum, 31);
+    const Vector more = _mm_and_si128(below_zero, _mm_set1_epi32(F.offset_below_zero - F.offset));
+    halves[i] = _mm_srai_epi32(_mm_add_epi32(sum, more), F.shift);
   }
   return _mm_packs_epi32(halves[0], halves[1]);
 }
@@ -151,14 +144,17 @@ template <int Spread, int BytesPerPixel>
 int MakeColors(const ColorLine& line, uint8_t* out) {
   // The levels are signed here, so the mask keeps all their upper bits.
   const Vector level_mask = _mm_set1_epi16(static_cast<int16_t>(line.level_mask | ~0x1FF));
+  // Held apart from the record, which the stores could otherwise change as far as the compiler knows.
+  const int16_t *luma_line = line.luma, *first = line.first, *second = line.second, *third = line.third;
+  const int width = line.width;
   int x = 0;
-  for (; x + kStep <= line.width; x += kStep, out += kStep * BytesPerPixel) {
-    const Vector luma[2] = {_mm_srai_epi16(Load(line.luma + x), 1),
-                            _mm_srai_epi16(Load(line.luma + x + 8), 1)};
+  for (; x + kStep <= width; x += kStep, out += kStep * BytesPerPixel) {
+    const Vector luma[2] = {_mm_srai_epi16(Load(luma_line + x), 1),
+                            _mm_srai_epi16(Load(luma_line + x + 8), 1)};
     const int chroma = x >> Spread;
-    Interleave<BytesPerPixel>(Channel<Spread>(luma, line.first + chroma, level_mask),
-                              Channel<Spread>(luma, line.second + chroma, level_mask),
-                              Channel<Spread>(luma, line.third + chroma, level_mask), out);
+    Interleave<BytesPerPixel>(Channel<Spread>(luma, first + chroma, level_mask),
+                              Channel<Spread>(luma, second + chroma, level_mask),
+                              Channel<Spread>(luma, third + chroma, level_mask), out);
   }
   return x;
 }
@@ -194,7 +190,7 @@ int MakeChromaTermsSse2(const int16_t* cb, const int16_t* cr, int count, int16_t
                         int16_t* blue) {
   int i = 0;
   for (; i + 8 <= count; i += 8) {
-    const ChromaSamples of_cb = Prepare(cb + i), of_cr = Prepare(cr + i);
+    const ChromaPairs of_cb = Prepare(cb + i), of_cr = Prepare(cr + i);
     Store(red + i, Term<kRedOfCr>(of_cr));
     Store(green + i, _mm_add_epi16(Term<kGreenOfCb>(of_cb), Term<kGreenOfCr>(of_cr)));
     Store(blue + i, Term<kBlueOfCb>(of_cb));
