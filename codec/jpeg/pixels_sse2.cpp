@@ -1,5 +1,6 @@
-// The colour conversion of pixels.cpp with SSE2, sixteen pixels at a time, straight into the output row. The
-// chroma terms are widened to the pixels they cover in registers. It gives the same bytes.
+// The colour conversion of pixels.cpp with SSE2: the chroma terms eight samples at a time, then sixteen
+// pixels at a time straight into the output row, the terms widened in registers to the pixels they cover. It
+// gives the same bytes.
 
 #include "codec/jpeg/pixels.h"
 
@@ -14,21 +15,6 @@ using Vector = __m128i;
 
 inline Vector Load(const void* from) { return _mm_loadu_si128(static_cast<const Vector*>(from)); }
 inline void Store(void* to, Vector value) { _mm_storeu_si128(static_cast<Vector*>(to), value); }
-
-// The terms of sixteen pixels, from those of the chroma samples that cover them, 1 << Spread pixels each.
-template <int Spread>
-inline void Widen(const int16_t* terms, Vector out[2]) {
-  if constexpr (Spread == 0) {
-    out[0] = Load(terms), out[1] = Load(terms + 8);
-  } else if constexpr (Spread == 1) {
-    const Vector eight = Load(terms);
-    out[0] = _mm_unpacklo_epi16(eight, eight), out[1] = _mm_unpackhi_epi16(eight, eight);
-  } else {
-    const Vector four = _mm_loadl_epi64(static_cast<const Vector*>(static_cast<const void*>(terms)));
-    const Vector pairs = _mm_unpacklo_epi16(four, four);
-    out[0] = _mm_unpacklo_epi32(pairs, pairs), out[1] = _mm_unpackhi_epi32(pairs, pairs);
-  }
-}
 
 // ---- Chroma terms ----
 
@@ -70,6 +56,21 @@ inline Vector Term(const ChromaPairs& pairs) {
 }
 
 // ---- Pixels ----
+
+// The terms of sixteen pixels, from those of the chroma samples that cover them, 1 << Spread pixels each.
+template <int Spread>
+inline void Widen(const int16_t* terms, Vector out[2]) {
+  if constexpr (Spread == 0) {
+    out[0] = Load(terms), out[1] = Load(terms + 8);
+  } else if constexpr (Spread == 1) {
+    const Vector eight = Load(terms);
+    out[0] = _mm_unpacklo_epi16(eight, eight), out[1] = _mm_unpackhi_epi16(eight, eight);
+  } else {
+    const Vector four = _mm_loadl_epi64(static_cast<const Vector*>(static_cast<const void*>(terms)));
+    const Vector pairs = _mm_unpacklo_epi16(four, four);
+    out[0] = _mm_unpacklo_epi32(pairs, pairs), out[1] = _mm_unpackhi_epi32(pairs, pairs);
+  }
+}
 
 // Bytes of sixteen values from -128 to 127, saturated, and 128 above them.
 inline Vector BytesAboveMiddle(Vector low, Vector high) {
@@ -166,8 +167,7 @@ int MakeColorsSpread(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
 
 // The top byte of each sample with its top bit turned over, for sixteen samples.
 inline Vector Grays(const int16_t* luma) {
-  const Vector levels = _mm_packs_epi16(_mm_srai_epi16(Load(luma), 8), _mm_srai_epi16(Load(luma + 8), 8));
-  return _mm_xor_si128(levels, _mm_set1_epi8(static_cast<char>(0x80)));
+  return BytesAboveMiddle(_mm_srai_epi16(Load(luma), 8), _mm_srai_epi16(Load(luma + 8), 8));
 }
 
 template <int BytesPerPixel>
