@@ -338,7 +338,8 @@ TEST(JpegKernels, TheVectorCodeGivesThePlainCodesBytes) {
     const Bitmap source = RandomBitmap(width, height, {24, VIEW_TOP_DOWN}, random());
     Bitmap smooth = MakeBitmap(Photograph(width, height), {24, VIEW_TOP_DOWN});
     const Bytes ppm = Ppm(random() % 2 ? Photograph(width, height) : PictureOf(const_cast<Bitmap&>(source)));
-    std::vector<Bytes> cases = {Through("cjpeg -sample 4x1", ppm),
+    std::vector<Bytes> cases = {Through("cjpeg -sample 1x1", ppm),
+                                Through("cjpeg -sample 4x1", ppm),
                                 Through("cjpeg -sample 1x2", ppm),
                                 Through("cjpeg -sample 2x2 -restart 1B", ppm),
                                 Through("cjpeg -grayscale", ppm),
