@@ -234,7 +234,7 @@ int ReadCodecFile(ByteReader& in, RowSink& sink) {
   }
   TRY(BeginRows(sink, image));
   return DecodeToCallback(*run, {PassToSink, nullptr, &sink, image.width, image.height, image.bpp,
-                                 image.order, kBitmapAlignment, dither});
+                                 image.order, kBitmapAlignment, dither, RowsInPlace(sink)});
 }
 
 int DecompressBitmap(const char* file, BitmapHandle* bitmap, int bpp, int storage) {

@@ -40,7 +40,13 @@ int AllocateBatch(RowDelivery& delivery) {
   const int64_t stride = RoundUp(PackedRowBytes(request.width, request.bpp), std::max(request.align, 1));
   if (stride > kMaxBytes) return ERR_NO_MEMORY;
   delivery.stride = static_cast<size_t>(stride);
-  return delivery.batch.Allocate(stride * delivery.capacity);
+  if (request.in_place) {
+    delivery.first = request.in_place;
+    return SUCCESS;
+  }
+  TRY(delivery.batch.Allocate(stride * delivery.capacity));
+  delivery.first = delivery.batch.data();
+  return SUCCESS;
 }
 
 // Makes row `y` of an MCU row. At half height the odd rows lie halfway between two lines, but for the last.
@@ -62,7 +68,7 @@ std::span<const uint8_t> ResizeColumns(RowDelivery& delivery) {
   return delivery.resized_row;
 }
 
-uint8_t* NextInBatch(RowDelivery& delivery) { return &delivery.batch[delivery.gathered * delivery.stride]; }
+uint8_t* NextInBatch(RowDelivery& delivery) { return delivery.first + delivery.gathered * delivery.stride; }
 
 int CountRow(RowDelivery& delivery) {
   return ++delivery.gathered == delivery.capacity ? FlushRows(delivery) : SUCCESS;
@@ -121,7 +127,9 @@ int DeliverMcuRow(RowDelivery& delivery, const jpeg::Band& band, int first, int 
 int FlushRows(RowDelivery& delivery) {
   const RowRequest& request = delivery.request;
   const int count = std::exchange(delivery.gathered, 0);
-  return count ? request.callback(request.bitmap, delivery.batch.data(), count, request.user) : SUCCESS;
+  uint8_t* rows = delivery.first;
+  if (request.in_place) delivery.first += count * delivery.stride;
+  return count ? request.callback(request.bitmap, rows, count, request.user) : SUCCESS;
 }
 
 }  // namespace truv

@@ -23,6 +23,9 @@ struct RowRequest {
   int order;
   int align;
   std::optional<int> dither;  // the DITHER_ method to the fixed palette
+  // Where the rows are to end up, one after another at the stride, if nothing need see them before: they are
+  // made there, and the callback is told where they lie. Null for rows of the delivery's own.
+  uint8_t* in_place = nullptr;
 };
 
 struct RowDelivery {
@@ -38,6 +41,7 @@ struct RowDelivery {
   Buffer<> row, next_row, resized_row;
 
   Buffer<> batch;
+  uint8_t* first = nullptr;  // of the rows being gathered: in `batch`, or in place
   size_t stride = 0;
   int capacity = 0;
   int gathered = 0;

@@ -106,11 +106,21 @@ int PlanConversion(RowSink& sink, BitmapHandle& bitmap, bool dither) {
 
 // ---- Delivering ----
 
+bool InMemory(const BitmapHandle& bitmap) {
+  return (bitmap.Flags & (BMF_ACCESSED | BMF_DISK)) == BMF_ACCESSED;
+}
+
+// Rows that a decoder made in their places need not move.
+bool AlreadyStored(const RowSink& sink, const uint8_t* rows) {
+  const uint8_t* places = RowsInPlace(sink);
+  return places && rows == places + size_t{sink.request.bitmap->BytesPerLine} * sink.rows_given;
+}
+
 // Stores finished rows, and shows them to the callback.
 int Give(RowSink& sink, uint8_t* rows, int count) {
   const LoadRequest& request = sink.request;
   const bool interlaced = sink.image.interlaced && !sink.whole_image.data();
-  if (sink.access) {
+  if (sink.access && !AlreadyStored(sink, rows)) {
     const int y = interlaced ? InterlacedRow(sink.rows_given, sink.height) : sink.rows_given;
     const int bytes = request.bitmap->BytesPerLine * count;
     const int stored = TR_PutBitmapRow(request.bitmap, rows, y, bytes);
@@ -216,6 +226,12 @@ int DeliverRow(RowSink& sink, size_t filled) {
     std::memset(&sink.row[filled], 0, sink.row.size() - filled);
   }
   return DeliverRow(sink);
+}
+
+uint8_t* RowsInPlace(const RowSink& sink) {
+  const BitmapHandle& bitmap = *sink.request.bitmap;
+  const bool unchanged = !sink.output.data() && !sink.across && !sink.down && !sink.image.interlaced;
+  return sink.access && InMemory(bitmap) && unchanged && !sink.request.callback ? bitmap.Data : nullptr;
 }
 
 int DeliverRows(RowSink& sink, uint8_t* rows, int count) {

@@ -79,6 +79,11 @@ int DeliverRow(RowSink& sink);
 // other is ERR_READ.
 int DeliverRow(RowSink& sink, size_t filled);
 
+// Where a decoder may put rows that need no change before `count` of them are given to DeliverRows: their
+// places in the bitmap's storage, when rows are stored in memory and nothing else is to see them first. Null
+// when they must come from the decoder's own buffer.
+uint8_t* RowsInPlace(const RowSink& sink);
+
 // Takes `count` rows that lie ComputeBytesPerLine apart. If they need no change, the callback gets them in
 // one call.
 int DeliverRows(RowSink& sink, uint8_t* rows, int count);

@@ -1,5 +1,7 @@
 #include "codec/jpeg/pixels.h"
 
+#include <bit>
+
 #include "kernel/pixel.h"
 
 namespace truv::jpeg {
@@ -28,16 +30,21 @@ constexpr auto MakeTerms(int64_t main_weight, int64_t green_weight, int green_ro
 constexpr auto kCbTerms = MakeTerms(177'000'000, -34'370'000, 64);
 constexpr auto kCrTerms = MakeTerms(140'199'995, -71'430'000, 0);
 
-template <int Across>
-void SpreadChroma(PixelMaker& maker, const Band& band) {
+// Once for each line of chroma, whatever the number of pixels that it covers.
+void LookUpChroma(PixelMaker& maker, const Band& band) {
   const int16_t *cb = Line(band[1], maker.chroma_line), *cr = Line(band[2], maker.chroma_line);
   int16_t *red = maker.terms[0].data(), *green = maker.terms[1].data(), *blue = maker.terms[2].data();
-  for (size_t i = 0; i < band[1].stride; ++i) {
+  const int count = static_cast<int>(band[1].stride);
+  int done = 0;
+#ifdef __SSE2__
+  if (g_vector_kernels) done = MakeChromaTermsSse2(cb, cr, count, red, green, blue);
+#endif
+  for (int i = done; i < count; ++i) {
     const Terms of_cb = kCbTerms[static_cast<uint16_t>(cb[i]) >> kChromaShift];
     const Terms of_cr = kCrTerms[static_cast<uint16_t>(cr[i]) >> kChromaShift];
-    std::fill_n(red + i * Across, Across, of_cr.main);
-    std::fill_n(green + i * Across, Across, static_cast<int16_t>(of_cb.green + of_cr.green));
-    std::fill_n(blue + i * Across, Across, of_cb.main);
+    red[i] = of_cr.main;
+    green[i] = static_cast<int16_t>(of_cb.green + of_cr.green);
+    blue[i] = of_cb.main;
   }
 }
 
@@ -53,23 +60,26 @@ inline uint16_t Level(int16_t luma, int16_t term, int16_t level_mask) {
 ColorLine PrepareColors(PixelMaker& maker, const Band& band, int line) {
   const Frame& frame = *maker.frame;
   const auto [across, down] = frame.sampling;
-  if (std::exchange(maker.chroma_line, line / down) != line / down) {
-    (across == 1 ? SpreadChroma<1> : across == 2 ? SpreadChroma<2> : SpreadChroma<4>)(maker, band);
-  }
+  if (std::exchange(maker.chroma_line, line / down) != line / down) LookUpChroma(maker, band);
   const bool bgr = maker.order == ORDER_BGR;
   // Levels below 255 are even, except with 1x2 sampling. Stored pictures have always been shown so.
-  return {Line(band[0], line),   maker.terms[bgr ? 2 : 0].data(),
-          maker.terms[1].data(), maker.terms[bgr ? 0 : 2].data(),
-          frame.width,           static_cast<int16_t>(frame.sampling == k1x2 ? 0x1FF : 0x1FE)};
+  return {Line(band[0], line),
+          maker.terms[bgr ? 2 : 0].data(),
+          maker.terms[1].data(),
+          maker.terms[bgr ? 0 : 2].data(),
+          frame.width,
+          std::countr_zero(static_cast<unsigned>(across)),
+          static_cast<int16_t>(frame.sampling == k1x2 ? 0x1FF : 0x1FE)};
 }
 
 // From pixel `first` on.
 void MakeColors(const ColorLine& line, int first, uint32_t* pixels) {
   for (int x = first; x < line.width; ++x) {
     const int16_t luma = (line.luma[x] >> 1) + 128 * 128;
-    const uint16_t first_two =
-        Level(luma, line.first[x], line.level_mask) | Level(luma, line.second[x], line.level_mask) << 8;
-    pixels[x] = first_two | Level(luma, line.third[x], line.level_mask) << 16;
+    const int chroma = x >> line.spread;
+    const uint16_t first_two = Level(luma, line.first[chroma], line.level_mask) |
+                               Level(luma, line.second[chroma], line.level_mask) << 8;
+    pixels[x] = first_two | Level(luma, line.third[chroma], line.level_mask) << 16;
   }
 }
 
@@ -89,30 +99,35 @@ int StartPixelMaker(PixelMaker& maker, const Frame& frame, int bpp, int order) {
   maker.frame = &frame;
   maker.bpp = bpp;
   maker.order = order;
-  for (Buffer<int16_t>& terms : maker.terms) TRY(terms.Allocate(McusAcross(frame) * McuWidth(frame)));
+  for (Buffer<int16_t>& terms : maker.terms) TRY(terms.Allocate(McusAcross(frame) * kBlockSide));
   return maker.pixels.Allocate(frame.width);
 }
 
 void MakePixels(PixelMaker& maker, const Band& band, int line, uint8_t* out) {
-  const int width = maker.frame->width;
-  const std::span<const int16_t> luma(Line(band[0], line), width);
-  if (maker.bpp == 8) {
-    std::ranges::transform(luma, out, [](int16_t sample) { return GrayOf(sample); });
+  const int width = maker.frame->width, bytes_per_pixel = maker.bpp / 8;
+  const int16_t* luma = Line(band[0], line);
+  const bool gray = maker.frame->gray;
+  const ColorLine colors = gray ? ColorLine{} : PrepareColors(maker, band, line);
+  int done = 0;  // pixels that are in `out` already
+#ifdef __SSE2__
+  if (g_vector_kernels) {
+    done = gray ? MakeGraysSse2(luma, width, bytes_per_pixel, out)
+                : MakeColorsSse2(colors, bytes_per_pixel, out);
+  }
+#endif
+  if (bytes_per_pixel == 1) {
+    std::transform(luma + done, luma + width, out + done, GrayOf);
     return;
   }
 
-  int done = 0;  // pixels that are in `out` already
   uint32_t* pixels = maker.pixels.data();
-  if (maker.frame->gray) {
-    std::ranges::transform(luma, pixels, [](int16_t sample) { return GrayOf(sample) * 0x010101; });
+  if (gray) {
+    std::transform(luma + done, luma + width, pixels + done,
+                   [](int16_t sample) { return GrayOf(sample) * 0x010101; });
   } else {
-    const ColorLine colors = PrepareColors(maker, band, line);
-#ifdef __SSE2__
-    if (g_vector_kernels) done = MakeColorsSse2(colors, maker.bpp / 8, out);
-#endif
     MakeColors(colors, done, pixels);
   }
-  if (maker.bpp == 24) return PackTo24Bits(pixels + done, width - done, out + 3 * done);
+  if (bytes_per_pixel == 3) return PackTo24Bits(pixels + done, width - done, out + 3 * done);
   std::memcpy(out + 4 * done, pixels + done, (width - done) * sizeof(uint32_t));
 }
 

@@ -7,8 +7,10 @@
 #include "codec/jpeg/dct.h"
 #include "codec/jpeg/encoder.h"
 #include "codec/jpeg/kernels.h"
+#include "codec/jpeg/pixels.h"
 #include "codec/row_delivery.h"
 #include "tests/codec/jpeg_support.h"
+#include "tests/standin/standin.h"
 #include "tests/support/tools.h"
 
 namespace truv::test {
@@ -334,6 +336,73 @@ TEST(JpegTransforms, RoundAsStoredPicturesExpect) {
             (std::vector<int16_t>{800, 680, 448, 160, -160, -448, -680, -800}));
 }
 
+#ifdef __SSE2__
+// A channel from the sum of half the luma level, in 1/128 level, and the chroma term, taken whole: 0 below 0
+// and 255 from 32768 on, and in between twice its high byte, or sampled 1x2 every level, the sum over 128.
+uint8_t ModelChannel(int16_t luma, int16_t term, bool every_level) {
+  const int sum = ((luma + 32768) >> 1) + term;
+  if (sum < 0 || sum >= 32768) return sum < 0 ? 0 : 255;
+  return every_level ? sum >> 7 : 2 * (sum >> 8);
+}
+
+// Every term with lumas at the ends and at a step, and every luma with terms there.
+TEST(JpegKernels, TheVectorColorsSaturateAsThePlainCodeForEveryTermAndLuma) {
+  const int16_t edges[] = {-32768, -32767, -257, 0, 255, 16383, 32766, 32767};
+  std::vector<int16_t> luma, first;
+  for (int value = -32768; value < 32768; ++value) {
+    for (const int16_t edge : edges) {
+      luma.insert(luma.end(), {edge, static_cast<int16_t>(value)});
+      first.insert(first.end(), {static_cast<int16_t>(value), edge});
+    }
+  }
+  std::vector<int16_t> second(first.size()), third(first.size());
+  std::rotate_copy(first.begin(), first.begin() + 1, first.end(), second.begin());
+  std::ranges::transform(first, third.begin(), [](int16_t term) { return static_cast<int16_t>(~term); });
+  const int width = static_cast<int>(luma.size());
+  for (const bool every_level : {false, true}) {
+    const jpeg::ColorLine line = {luma.data(),
+                                  first.data(),
+                                  second.data(),
+                                  third.data(),
+                                  width,
+                                  0,
+                                  static_cast<int16_t>(every_level ? 0x1FF : 0x1FE)};
+    Bytes pixels(4 * width), expected;
+    ASSERT_EQ(jpeg::MakeColorsSse2(line, 4, pixels.data()), width);
+    for (int x = 0; x < width; ++x) {
+      expected.insert(expected.end(), {ModelChannel(luma[x], first[x], every_level),
+                                       ModelChannel(luma[x], second[x], every_level),
+                                       ModelChannel(luma[x], third[x], every_level), 0});
+    }
+    const auto x = (std::ranges::mismatch(pixels, expected).in1 - pixels.begin()) / 4;
+    EXPECT_EQ(x, width) << "luma " << luma[x] << ", terms " << first[x] << ", " << second[x] << ", "
+                        << third[x];
+  }
+}
+#endif
+
+#ifdef __SSE2__
+// With c a chroma sample's top ten bits, in quarter levels: blue trunc(64 + 1.77 x 32 c) and green
+// trunc(64 - 0.3437 x 32 c) of Cb, green trunc(-0.7143 x 32 c) and red trunc(64 + 1.40199995 x 32 c) of Cr.
+TEST(JpegKernels, TheVectorChromaTermsAreThoseOfTheTablesForEverySample) {
+  constexpr int kCount = 65536;
+  std::vector<int16_t> cb(kCount), cr(kCount), red(kCount), green(kCount), blue(kCount);
+  for (int i = 0; i < kCount; ++i) {
+    cb[i] = static_cast<int16_t>(i);
+    cr[i] = static_cast<int16_t>(i * 40503);  // every sample again, in another order
+  }
+  ASSERT_EQ(jpeg::MakeChromaTermsSse2(cb.data(), cr.data(), kCount, red.data(), green.data(), blue.data()),
+            kCount);
+  for (int i = 0; i < kCount; ++i) {
+    const int64_t of_cb = cb[i] >> 6, of_cr = cr[i] >> 6;  // C++ divides toward zero
+    const std::array expected = {(640'000'000 + 448'639'984 * of_cr) / 10'000'000,
+                                 (640'000 - 109'984 * of_cb) / 10'000 + -228'576 * of_cr / 10'000,
+                                 (6'400 + 5'664 * of_cb) / 100};
+    ASSERT_EQ((std::array<int64_t, 3>{red[i], green[i], blue[i]}), expected) << cb[i] << ", " << cr[i];
+  }
+}
+#endif
+
 // Decodes a file twice, with the vector kernels and with the plain code alone.
 std::pair<Decoded, Decoded> BothWays(const Bytes& file, int width, int height, DecodeOptions options) {
   const ScopedValue plain(jpeg::g_vector_kernels, false);
@@ -353,7 +422,8 @@ TEST(JpegKernels, TheVectorCodeGivesThePlainCodesBytes) {
     const Bitmap source = RandomBitmap(width, height, {24, VIEW_TOP_DOWN}, random());
     Bitmap smooth = MakeBitmap(Photograph(width, height), {24, VIEW_TOP_DOWN});
     const Bytes ppm = Ppm(random() % 2 ? Photograph(width, height) : PictureOf(const_cast<Bitmap&>(source)));
-    std::vector<Bytes> cases = {Through("cjpeg -sample 4x1", ppm),
+    std::vector<Bytes> cases = {Through("cjpeg -sample 1x1", ppm),
+                                Through("cjpeg -sample 4x1", ppm),
                                 Through("cjpeg -sample 1x2", ppm),
                                 Through("cjpeg -sample 2x2 -restart 1B", ppm),
                                 Through("cjpeg -grayscale", ppm),
@@ -388,6 +458,31 @@ TEST(JpegDecompress, WithoutACallbackLineSettingRowsComeAsTheyAreDecoded) {
   EXPECT_EQ(Decompress(file, 8, 40).batches, (std::vector{16, 16, 8}));
   EXPECT_EQ(Decompress(file, 8, 20).batches, (std::vector{8, 8, 4}));
   EXPECT_EQ(Decompress(file, 8, 41).batches, std::vector(41, 1));
+}
+
+// Rows that go into a bitmap's memory unchanged are decoded in their places there: the load does without the
+// batch that a callback gets, which for this picture is 32 rows of 6,000 bytes. On disk they are copied.
+TEST(JpegLoad, RowsThatNeedNoChangeAreDecodedInTheirPlacesInMemory) {
+  const std::string path = TempPath("in_place.jpg");
+  WriteWholeFile(path, Compress(Photograph(2000, 64), CMP_JFIF_2X2, 30));
+  for (const standin::System system : {standin::System::kWindowsNt, standin::System::kWin32sLowMemory}) {
+    standin::SetSystem(system);
+    const auto load = [&](LoadRowCallback callback) {
+      standin::ResetPeakBytes();
+      const int64_t before = standin::Live().bytes;
+      Bitmap bitmap;
+      EXPECT_EQ(
+          TR_LoadFile(path.c_str(), &bitmap, 0, ORDER_ANY, LOAD_ALLOCATE | LOAD_STORE, callback, nullptr),
+          SUCCESS);
+      return std::pair(standin::PeakBytes() - before, PictureOf(bitmap));
+    };
+    const auto [gathered, through_callback] = load([](BitmapHandle*, void*, int, void*) { return SUCCESS; });
+    const auto [in_place, stored] = load(nullptr);
+    EXPECT_TRUE(SamePicture(stored, through_callback));
+    if (system == standin::System::kWindowsNt) {
+      EXPECT_GE(gathered - in_place, 32 * 6000);
+    }
+  }
 }
 
 }  // namespace
