@@ -231,7 +231,9 @@ int DeliverRow(RowSink& sink, size_t filled) {
 uint8_t* RowsInPlace(const RowSink& sink) {
   const BitmapHandle& bitmap = *sink.request.bitmap;
   const bool unchanged = !sink.output.data() && !sink.across && !sink.down && !sink.image.interlaced;
-  return sink.access && InMemory(bitmap) && unchanged && !sink.request.callback ? bitmap.Data : nullptr;
+  const bool same_rows = bitmap.BytesPerLine == ComputeBytesPerLine(sink.image.width, sink.image.bpp);
+  return sink.access && InMemory(bitmap) && unchanged && same_rows && !sink.request.callback ? bitmap.Data
+                                                                                             : nullptr;
 }
 
 int DeliverRows(RowSink& sink, uint8_t* rows, int count) {
