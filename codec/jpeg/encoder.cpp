@@ -223,9 +223,10 @@ constexpr auto kSequenceBitsOfPlaces = [] {
   return bits;
 }();
 
-inline __m128i Load(const int16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+inline __m128i Load(const int16_t* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); }
 
-// The same with SSE2.
+// The same with SSE2, for a block aligned to 16 bytes. The loads must be aligned for another reason: a
+// 32-bit build that realigns its stack copies unaligned loads through it.
 inline CoefficientBits FindCoefficientsSse2(const Block& block) {
   const __m128i zero = _mm_setzero_si128();
   uint64_t sequence = 0;
@@ -298,7 +299,7 @@ int EncodeMcuRow(Encoder& encoder) {
     // The whole MCU is transformed first, so that a wide kernel can take its blocks in pairs.
     std::array<BlockToTransform, kMaxMcuBlocks> blocks;
     std::array<int, kMaxMcuBlocks> components;
-    std::array<Block, kMaxMcuBlocks> coefficients;
+    alignas(16) std::array<Block, kMaxMcuBlocks> coefficients;  // see FindCoefficientsSse2
     int blocks_in_mcu = 0;
     ForEachBlock(encoder.band, frame, mcu, 0, [&](int i, const int16_t* samples, size_t stride) {
       blocks[blocks_in_mcu] = {samples, stride, &encoder.components[i].reciprocals,
