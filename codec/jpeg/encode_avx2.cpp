@@ -24,6 +24,7 @@ namespace {
 struct Avx2 {
   using V = __m256i;
   static constexpr int kPixelsPerStep = 32;
+  static constexpr bool kHalvesInOrder = false;  // see LoadPixels
 
   static V Zero() { return _mm256_setzero_si256(); }
   static V Set(int16_t value) { return _mm256_set1_epi16(value); }

@@ -13,6 +13,7 @@ namespace {
 struct Sse2 {
   using V = __m128i;
   static constexpr int kPixelsPerStep = 16;
+  static constexpr bool kHalvesInOrder = true;  // the pixels of the second half follow those of the first
 
   static V Zero() { return _mm_setzero_si128(); }
   static V Set(int16_t value) { return _mm_set1_epi16(value); }
@@ -58,10 +59,6 @@ struct Sse2 {
   template <size_t Count>
   static void LoadPixels(const uint8_t* pixels, V (&x)[Count]) {
     for (size_t i = 0; i < Count; ++i) x[i] = _mm_loadu_si128(reinterpret_cast<const V*>(pixels) + i);
-  }
-  static void StoreInOrder(int16_t* at, V first, V second) {
-    Store(at, first);
-    Store(at + 8, second);
   }
 };
 

@@ -149,9 +149,18 @@ static_assert([] {
   return true;
 }());
 
+// A constant that the compiler may not see: it would rather multiply by it in a chain of shifts and
+// additions, which costs more instructions and registers than the one multiplication.
+template <class V>
+inline V Opaque(V value) {
+  __asm__("" : "+x"(value));
+  return value;
+}
+
 template <class Isa, Term T>
 inline typename Isa::V AddShare(typename Isa::V sum, typename Isa::V w, typename Isa::V negatives) {
-  auto product = Isa::MulLow(w, Isa::Set(T.whole));
+  const auto whole = Isa::Set(T.whole);
+  auto product = Isa::MulLow(w, std::has_single_bit(unsigned(T.whole)) ? whole : Opaque(whole));
   if constexpr (T.fraction != 0) {
     product = Isa::Sub(Isa::Add(product, Isa::MulHigh(w, Isa::Set(T.fraction))), negatives);
   }
@@ -206,15 +215,8 @@ inline void SplitChannels(typename Isa::V (&x)[4], std::integral_constant<int, 3
   }
 }
 
-// The sums of neighbouring pairs, in the order of the pixels.
-template <class Isa>
-inline typename Isa::V SumPairs(typename Isa::V low, typename Isa::V high) {
-  const auto ones = Isa::Set(1);
-  return Isa::PackSigned32(Isa::MultiplyAdd(low, ones), Isa::MultiplyAdd(high, ones));
-}
-
-// A ColorSampler. The instruction set loads the pixels of each 128-bit half and stores samples in the
-// order of the pixels.
+// A ColorSampler. The instruction set loads the pixels of each 128-bit half and, where the two halves do not
+// follow each other, stores samples in the order of the pixels.
 // `PixelsPerChroma` pixels in the colour order `Order` make one chroma sample.
 template <class Isa, int Bpp, int Order, int PixelsPerChroma>
 int SampleColor(const uint8_t* pixels, int count, int16_t* luma, int16_t* cb, int16_t* cr,
@@ -234,14 +236,30 @@ int SampleColor(const uint8_t* pixels, int count, int16_t* luma, int16_t* cb, in
       };
       const V w[] = {w_of(channel[0]), w_of(channel[1]), w_of(channel[2])};
       Convert<Isa, Order, PixelsPerChroma>(w, y[half], blue[half], red[half]);
+      if constexpr (PixelsPerChroma != 1) {  // the sums of neighbouring pairs
+        blue[half] = Isa::MultiplyAdd(blue[half], Isa::Set(1));
+        red[half] = Isa::MultiplyAdd(red[half], Isa::Set(1));
+      }
+      // Where the second half's pixels follow the first's, each is stored at once, which frees registers.
+      if constexpr (Isa::kHalvesInOrder) {
+        Isa::Store(luma + half * kStep / 2, y[half]);
+        if constexpr (PixelsPerChroma == 1) {
+          Isa::Store(cb + half * kStep / 2, blue[half]);
+          Isa::Store(cr + half * kStep / 2, red[half]);
+        }
+      }
     }
-    Isa::StoreInOrder(luma, y[0], y[1]);
+    if constexpr (!Isa::kHalvesInOrder) {
+      Isa::StoreInOrder(luma, y[0], y[1]);
+      if constexpr (PixelsPerChroma == 1) {
+        Isa::StoreInOrder(cb, blue[0], blue[1]);
+        Isa::StoreInOrder(cr, red[0], red[1]);
+      }
+    }
     if constexpr (PixelsPerChroma == 1) {
-      Isa::StoreInOrder(cb, blue[0], blue[1]);
-      Isa::StoreInOrder(cr, red[0], red[1]);
       cb += kStep, cr += kStep;
     } else {
-      V blue_sums = SumPairs<Isa>(blue[0], blue[1]), red_sums = SumPairs<Isa>(red[0], red[1]);
+      V blue_sums = Isa::PackSigned32(blue[0], blue[1]), red_sums = Isa::PackSigned32(red[0], red[1]);
       if (!begins_chroma) {
         blue_sums = Isa::Add(blue_sums, Isa::Load(cb));
         red_sums = Isa::Add(red_sums, Isa::Load(cr));

@@ -174,16 +174,22 @@ inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
   }
 }
 
-inline void PutCode(BitWriter& writer, HuffmanCode code) { PutBits(writer, code.bits, code.length); }
+// A code, or the code for a value's size followed by the value: at most 31 bits.
+struct CodedBits {
+  uint32_t bits;
+  int length;
+};
 
-// Writes the code for a value's size, and the value. An AC coefficient that is coded is never 0, which spares
-// a test.
+inline CodedBits Coded(HuffmanCode code) { return {code.bits, code.length}; }
+
+// An AC coefficient that is coded is never 0, which spares a test.
 template <bool NeverZero = false>
-inline void PutCoefficient(BitWriter& writer, const HuffmanCode* codes_by_size, int value) {
+inline CodedBits Coded(const HuffmanCode* codes_by_size, int value) {
   const unsigned magnitude = std::abs(value);
   const int size = NeverZero ? 32 - __builtin_clz(magnitude) : std::bit_width(magnitude);
   const HuffmanCode code = codes_by_size[size];
-  PutBits(writer, code.bits << size | ((value - (value < 0)) & ((1 << size) - 1)), code.length + size);
+  const int bits = code.bits << size | ((value - (value < 0)) & ((1 << size) - 1));
+  return {static_cast<uint32_t>(bits), code.length + size};
 }
 
 // For each sixteen of the zig-zag sequence, the bit that stands for each place of the block.
@@ -223,9 +229,10 @@ constexpr auto kSequenceBitsOfPlaces = [] {
   return bits;
 }();
 
-inline __m128i Load(const int16_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+inline __m128i Load(const int16_t* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); }
 
-// The same with SSE2.
+// The same with SSE2, for a block aligned to 16 bytes. The loads must be aligned for another reason: a
+// 32-bit build that realigns its stack copies unaligned loads through it.
 inline CoefficientBits FindCoefficientsSse2(const Block& block) {
   const __m128i zero = _mm_setzero_si128();
   uint64_t sequence = 0;
@@ -241,10 +248,16 @@ inline CoefficientBits FindCoefficientsSse2(const Block& block) {
 
 #endif
 
+// A block's DC code, its AC codes with at most three runs of sixteen zeros, and the end of the block.
+constexpr int kMaxBlockCodes = kBlockSize + 3 + 1;
+
+// The codes of a block are found first and written after: written one by one, the bit writer keeps its
+// registers on a 32-bit processor, and finding them does not wait for it.
 template <bool Vector>
 void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& block) {
-  BitWriter writer = output;  // in registers
-  PutCoefficient(writer, component.dc.data(), block[0] - std::exchange(component.last_dc, block[0]));
+  std::array<CodedBits, kMaxBlockCodes> codes;
+  CodedBits* end = codes.data();
+  *end++ = Coded(component.dc.data(), block[0] - std::exchange(component.last_dc, block[0]));
 
   int first = 0, last = 0;
 #if defined(__SSE2__)
@@ -256,12 +269,15 @@ void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& bl
     for (; present; present &= present - 1) {
       const int k = first + std::countr_zero(present);
       int run = k - std::exchange(last, k) - 1;
-      for (; run > 15; run -= 16) PutCode(writer, component.ac[kSixteenZeros]);
-      PutCoefficient<true>(writer, &component.ac[run << 4], block[kZigZag[k]]);
+      for (; run > 15; run -= 16) *end++ = Coded(component.ac[kSixteenZeros]);
+      *end++ = Coded<true>(&component.ac[run << 4], block[kZigZag[k]]);
     }
     first += 32;
   }
-  if (last != kBlockSize - 1) PutCode(writer, component.ac[kEndOfBlock]);
+  if (last != kBlockSize - 1) *end++ = Coded(component.ac[kEndOfBlock]);
+
+  BitWriter writer = output;  // in registers
+  for (const CodedBits* code = codes.data(); code != end; ++code) PutBits(writer, code->bits, code->length);
   output = writer;
 }
 
@@ -298,7 +314,7 @@ int EncodeMcuRow(Encoder& encoder) {
     // The whole MCU is transformed first, so that a wide kernel can take its blocks in pairs.
     std::array<BlockToTransform, kMaxMcuBlocks> blocks;
     std::array<int, kMaxMcuBlocks> components;
-    std::array<Block, kMaxMcuBlocks> coefficients;
+    alignas(16) std::array<Block, kMaxMcuBlocks> coefficients;  // see FindCoefficientsSse2
     int blocks_in_mcu = 0;
     ForEachBlock(encoder.band, frame, mcu, 0, [&](int i, const int16_t* samples, size_t stride) {
       blocks[blocks_in_mcu] = {samples, stride, &encoder.components[i].reciprocals,
