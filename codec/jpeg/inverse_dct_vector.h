@@ -48,31 +48,29 @@ inline Vector Times(Vector value, int16_t factor) {
 }
 
 // With `HalfZero`, x4 to x7 are known to be 0, and the terms they would bring are left out; a difference
-// with 0 needs no 17th bit, so its product is the plain one.
+// with 0 needs no 17th bit, so its product is the plain one. Each half is done before the other starts and
+// leaves four terms, so that fewer values are live at once than a 32-bit build has registers.
 template <bool ColumnPass, bool HalfZero>
 inline void InversePass(Rows& x) {
   if constexpr (HalfZero) x[4] = x[5] = x[6] = x[7] = _mm_setzero_si128();
   const auto twice_times_difference = [&](int a, int b, int16_t factor) {
     return HalfZero ? Times<14>(x[a], factor) : TwiceTimesDifference(x[a], x[b], factor);
   };
-  const Vector a0 = Add(x[0], x[4]), a4 = Sub(x[0], x[4]), a2 = Add(x[2], x[6]), a1 = Add(x[1], x[7]),
-               a3 = Add(x[3], x[5]);
+  const Vector a0 = Add(x[0], x[4]), a4 = Sub(x[0], x[4]), a2 = Add(x[2], x[6]);
   const Vector e = Sub(twice_times_difference(2, 6, kCos4th), a2);
+  const Vector even[4] = {Add(a0, a2), Add(a4, e), Sub(a4, e), Sub(a0, a2)};
+  const Vector a1 = Add(x[1], x[7]), g = Sub(twice_times_difference(1, 7, kCos8th), a1);
+  const Vector a3 = Add(x[3], x[5]);
   const Vector f =
       Sub(ColumnPass ? Times<14>(Sub(x[3], x[5]), kSin8th) : twice_times_difference(3, 5, kSin8th), a3);
-  const Vector g = Sub(twice_times_difference(1, 7, kCos8th), a1);
   const Vector b1 = Add(a1, a3), b7 = Add(g, f);
-  const auto put = [&](int row, Vector even, Vector odd) {
-    x[row] = Add(even, odd);
-    x[7 - row] = Sub(even, odd);
-  };
-  const Vector b0 = Add(a0, a2), b2 = Sub(a0, a2), b4 = Add(a4, e), b6 = Sub(a4, e);
   const Vector b3 = Times<15>(Add(Sub(a1, a3), Sub(a1, a3)), kCos4th);
   const Vector b5 = Times<15>(Add(Sub(g, f), Sub(g, f)), kCos4th);
-  put(0, b0, b1);
-  put(1, b4, b7);
-  put(2, b6, Sub(b3, b7));
-  put(3, b2, Sub(b5, b1));
+  const Vector odd[4] = {b1, b7, Sub(b3, b7), Sub(b5, b1)};
+  for (int row = 0; row < 4; ++row) {
+    x[row] = Add(even[row], odd[row]);
+    x[7 - row] = Sub(even[row], odd[row]);
+  }
 }
 
 // With `LeftHalf`, only columns 0 to 3 can be nonzero, and only rows 0 to 3 of the result are made.
