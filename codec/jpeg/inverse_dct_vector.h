@@ -5,6 +5,11 @@
 #pragma once
 
 #include <emmintrin.h>
+// A file that builds the code for a processor with SSSE3 says so with TRUV_JPEG_SSSE3: GCC's C++ reads the
+// file before it takes in a `#pragma GCC target`, so the instruction set's own macro is not defined there.
+#if TRUV_JPEG_SSSE3
+#include <tmmintrin.h>
+#endif
 
 #include "codec/jpeg/dct.h"
 
@@ -33,17 +38,30 @@ inline Vector TwiceTimesDifference(Vector a, Vector b, int16_t factor) {
 }
 
 // value x factor / 2^Shift, rounded, for a 16-bit value; Shift is 14 or 15. The low half of the product
-// gives the rounding, less its lowest bit, which cannot carry into the result.
+// gives the rounding, less its lowest bit, which cannot carry into the result. SSSE3's rounded high product
+// is (value x factor + 2^14) / 2^15 in one step. For Shift 14 a factor is 1 and (2 x factor - 2^15) / 2^15,
+// which fits in 16 bits; the value times 1 needs no rounding, so only the rest is rounded.
 template <int Shift>
 inline Vector Times(Vector value, Vector factors) {
+#if TRUV_JPEG_SSSE3
+  if constexpr (Shift == 15) return _mm_mulhrs_epi16(value, factors);
+  const Vector beyond_one = _mm_add_epi16(_mm_add_epi16(factors, factors), _mm_set1_epi16(INT16_MIN));
+  return _mm_add_epi16(value, _mm_mulhrs_epi16(value, beyond_one));
+#else
   const Vector high = _mm_mulhi_epi16(value, factors);
   const Vector low = _mm_srli_epi16(_mm_mullo_epi16(value, factors), 1);
   const Vector rounded = _mm_srli_epi16(_mm_add_epi16(low, _mm_set1_epi16(1 << (Shift - 2))), Shift - 1);
   return _mm_add_epi16(_mm_slli_epi16(high, 16 - Shift), rounded);
+#endif
 }
 
 template <int Shift>
 inline Vector Times(Vector value, int16_t factor) {
+#if TRUV_JPEG_SSSE3
+  // A factor below 2^14 doubled is a factor in 1/2^15.
+  if (Shift == 14 && factor < 1 << 14)
+    return _mm_mulhrs_epi16(value, _mm_set1_epi16(static_cast<int16_t>(2 * factor)));
+#endif
   return Times<Shift>(value, _mm_set1_epi16(factor));
 }
 
