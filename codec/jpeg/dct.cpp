@@ -160,7 +160,7 @@ void InverseDct8x8Plain(const Block& coefficients, int16_t* samples, size_t stri
   }
 }
 
-void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride) {
+void InverseDctFlatPlain(int16_t dc, int16_t* samples, size_t stride) {
   for (int row = 0; row < kBlockSide; ++row) std::fill_n(samples + row * stride, kBlockSide, ToSample(dc));
 }
 

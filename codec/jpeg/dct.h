@@ -71,7 +71,23 @@ inline void ClearBlock(Block& block) {
 #endif
 }
 
-// The same for a block whose AC coefficients are all zero.
-void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride);
+// The same for a block whose AC coefficients are all zero, as a good third of a photograph's blocks are. The
+// vector code is inline, since it is shorter than a call: a sample is 8 x dc, saturated.
+void InverseDctFlatPlain(int16_t dc, int16_t* samples, size_t stride);
+
+inline void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride) {
+#ifdef __SSE2__
+  if (g_vector_kernels) {
+    __m128i value = _mm_set1_epi16(dc);
+    value = _mm_adds_epi16(value, value), value = _mm_adds_epi16(value, value);
+    value = _mm_adds_epi16(value, value);
+    for (int row = 0; row < kBlockSide; ++row) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + row * stride), value);
+    }
+    return;
+  }
+#endif
+  InverseDctFlatPlain(dc, samples, stride);
+}
 
 }  // namespace truv::jpeg

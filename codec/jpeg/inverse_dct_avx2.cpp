@@ -1,5 +1,6 @@
 // The inverse transform with the instructions of SSE2 in AVX2's form, whose three operands spare the copies
-// of registers that SSE2 needs to keep a value.
+// of registers that SSE2 needs to keep a value, and with SSSE3's rounded products, which every processor with
+// AVX2 has.
 
 #include "codec/jpeg/dct.h"
 
@@ -10,6 +11,7 @@
 // What is included before this line keeps the instruction set of the rest of the library, so that none of
 // its inline functions comes out in a form that needs AVX2.
 #pragma GCC target("avx2")
+#define TRUV_JPEG_SSSE3 1
 
 #include "codec/jpeg/inverse_dct_vector.h"
 

@@ -5,6 +5,11 @@
 #pragma once
 
 #include <emmintrin.h>
+// A file that builds the code for a processor with SSSE3 says so with TRUV_JPEG_SSSE3: GCC's C++ reads the
+// file before it takes in a `#pragma GCC target`, so the instruction set's own macro is not defined there.
+#if TRUV_JPEG_SSSE3
+#include <tmmintrin.h>
+#endif
 
 #include "codec/jpeg/dct.h"
 
@@ -33,46 +38,57 @@ inline Vector TwiceTimesDifference(Vector a, Vector b, int16_t factor) {
 }
 
 // value x factor / 2^Shift, rounded, for a 16-bit value; Shift is 14 or 15. The low half of the product
-// gives the rounding, less its lowest bit, which cannot carry into the result.
+// gives the rounding, less its lowest bit, which cannot carry into the result. SSSE3's rounded high product
+// is (value x factor + 2^14) / 2^15 in one step. For Shift 14 a factor is 1 and (2 x factor - 2^15) / 2^15,
+// which fits in 16 bits; the value times 1 needs no rounding, so only the rest is rounded.
 template <int Shift>
 inline Vector Times(Vector value, Vector factors) {
+#if TRUV_JPEG_SSSE3
+  if constexpr (Shift == 15) return _mm_mulhrs_epi16(value, factors);
+  const Vector beyond_one = _mm_add_epi16(_mm_add_epi16(factors, factors), _mm_set1_epi16(INT16_MIN));
+  return _mm_add_epi16(value, _mm_mulhrs_epi16(value, beyond_one));
+#else
   const Vector high = _mm_mulhi_epi16(value, factors);
   const Vector low = _mm_srli_epi16(_mm_mullo_epi16(value, factors), 1);
   const Vector rounded = _mm_srli_epi16(_mm_add_epi16(low, _mm_set1_epi16(1 << (Shift - 2))), Shift - 1);
   return _mm_add_epi16(_mm_slli_epi16(high, 16 - Shift), rounded);
+#endif
 }
 
 template <int Shift>
 inline Vector Times(Vector value, int16_t factor) {
+#if TRUV_JPEG_SSSE3
+  // A factor below 2^14 doubled is a factor in 1/2^15.
+  if (Shift == 14 && factor < 1 << 14)
+    return _mm_mulhrs_epi16(value, _mm_set1_epi16(static_cast<int16_t>(2 * factor)));
+#endif
   return Times<Shift>(value, _mm_set1_epi16(factor));
 }
 
 // With `HalfZero`, x4 to x7 are known to be 0, and the terms they would bring are left out; a difference
-// with 0 needs no 17th bit, so its product is the plain one.
+// with 0 needs no 17th bit, so its product is the plain one. Each half is done before the other starts and
+// leaves four terms, so that fewer values are live at once than a 32-bit build has registers.
 template <bool ColumnPass, bool HalfZero>
 inline void InversePass(Rows& x) {
   if constexpr (HalfZero) x[4] = x[5] = x[6] = x[7] = _mm_setzero_si128();
   const auto twice_times_difference = [&](int a, int b, int16_t factor) {
     return HalfZero ? Times<14>(x[a], factor) : TwiceTimesDifference(x[a], x[b], factor);
   };
-  const Vector a0 = Add(x[0], x[4]), a4 = Sub(x[0], x[4]), a2 = Add(x[2], x[6]), a1 = Add(x[1], x[7]),
-               a3 = Add(x[3], x[5]);
+  const Vector a0 = Add(x[0], x[4]), a4 = Sub(x[0], x[4]), a2 = Add(x[2], x[6]);
   const Vector e = Sub(twice_times_difference(2, 6, kCos4th), a2);
+  const Vector even[4] = {Add(a0, a2), Add(a4, e), Sub(a4, e), Sub(a0, a2)};
+  const Vector a1 = Add(x[1], x[7]), g = Sub(twice_times_difference(1, 7, kCos8th), a1);
+  const Vector a3 = Add(x[3], x[5]);
   const Vector f =
       Sub(ColumnPass ? Times<14>(Sub(x[3], x[5]), kSin8th) : twice_times_difference(3, 5, kSin8th), a3);
-  const Vector g = Sub(twice_times_difference(1, 7, kCos8th), a1);
   const Vector b1 = Add(a1, a3), b7 = Add(g, f);
-  const auto put = [&](int row, Vector even, Vector odd) {
-    x[row] = Add(even, odd);
-    x[7 - row] = Sub(even, odd);
-  };
-  const Vector b0 = Add(a0, a2), b2 = Sub(a0, a2), b4 = Add(a4, e), b6 = Sub(a4, e);
   const Vector b3 = Times<15>(Add(Sub(a1, a3), Sub(a1, a3)), kCos4th);
   const Vector b5 = Times<15>(Add(Sub(g, f), Sub(g, f)), kCos4th);
-  put(0, b0, b1);
-  put(1, b4, b7);
-  put(2, b6, Sub(b3, b7));
-  put(3, b2, Sub(b5, b1));
+  const Vector odd[4] = {b1, b7, Sub(b3, b7), Sub(b5, b1)};
+  for (int row = 0; row < 4; ++row) {
+    x[row] = Add(even[row], odd[row]);
+    x[7 - row] = Sub(even[row], odd[row]);
+  }
 }
 
 // With `LeftHalf`, only columns 0 to 3 can be nonzero, and only rows 0 to 3 of the result are made.

@@ -336,6 +336,24 @@ TEST(JpegTransforms, RoundAsStoredPicturesExpect) {
             (std::vector<int16_t>{800, 680, 448, 160, -160, -448, -680, -800}));
 }
 
+// A block with only its DC coefficient is 8 x dc in each of its samples, saturated, and nothing beside it
+// in the rows changes.
+TEST(JpegTransforms, FillAFlatBlockWithEightTimesItsDcSaturated) {
+  constexpr int kStride = 11, kUntouched = 0x5A5A;
+  for (const bool vector : {false, true}) {
+    const ScopedValue kind(jpeg::g_vector_kernels, vector);
+    for (int dc = INT16_MIN; dc <= INT16_MAX; ++dc) {
+      std::array<int16_t, 8 * kStride> samples;
+      samples.fill(kUntouched);
+      jpeg::InverseDctFlat(static_cast<int16_t>(dc), samples.data(), kStride);
+      const int16_t expected = static_cast<int16_t>(std::clamp(8 * dc, -32768, 32767));
+      for (int i = 0; i < 8 * kStride; ++i) {
+        ASSERT_EQ(samples[i], i % kStride < 8 ? expected : kUntouched) << dc << (vector ? ", vector" : "");
+      }
+    }
+  }
+}
+
 #ifdef __SSE2__
 // A channel from the sum of half the luma level, in 1/128 level, and the chroma term, taken whole: 0 below 0
 // and 255 from 32768 on, and in between twice its high byte, or sampled 1x2 every level, the sum over 128.
