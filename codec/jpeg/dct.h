@@ -49,10 +49,10 @@ void InverseDct8x8Avx2(const Block& coefficients, int16_t* samples, size_t strid
 
 inline void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride) {
 #if TRUV_JPEG_AVX2
-  if (g_vector_kernels && HasAvx2()) return InverseDct8x8Avx2(coefficients, samples, stride);
+  if (UseAvx2()) return InverseDct8x8Avx2(coefficients, samples, stride);
 #endif
 #ifdef __SSE2__
-  if (g_vector_kernels) return InverseDct8x8Sse2(coefficients, samples, stride);
+  if (UseSse2()) return InverseDct8x8Sse2(coefficients, samples, stride);
 #endif
   InverseDct8x8Plain(coefficients, samples, stride);
 }
@@ -77,7 +77,7 @@ void InverseDctFlatPlain(int16_t dc, int16_t* samples, size_t stride);
 
 inline void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride) {
 #ifdef __SSE2__
-  if (g_vector_kernels) {
+  if (UseSse2()) {
     __m128i value = _mm_set1_epi16(dc);
     value = _mm_adds_epi16(value, value), value = _mm_adds_epi16(value, value);
     value = _mm_adds_epi16(value, value);

@@ -11,8 +11,6 @@
 
 namespace truv::jpeg {
 
-Kernels g_widest_kernels = Kernels::kAvx2;
-
 namespace {
 
 // ---- From pixels to samples ----
@@ -350,16 +348,14 @@ int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanS
     encoder.encode_mcu_row = EncodeMcuRow<K>;
   };
 #if TRUV_JPEG_AVX2
-  const bool wide = HasAvx2();
-#else
-  constexpr bool wide = false;
-#endif
-  if (!kHasVectorKernels || g_widest_kernels == Kernels::kPlain) {
-    use.operator()<Kernels::kPlain>();
-  } else if (wide && g_widest_kernels == Kernels::kAvx2) {
+  if (UseAvx2()) {
     use.operator()<Kernels::kAvx2>();
-  } else {
+  } else
+#endif
+      if (kHasVectorKernels && UseSse2()) {
     use.operator()<Kernels::kSse2>();
+  } else {
+    use.operator()<Kernels::kPlain>();
   }
   MakeShares(encoder, order);
   for (int i = 0; i < ComponentCount(frame); ++i) {

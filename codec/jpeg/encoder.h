@@ -57,13 +57,6 @@ struct Encoder {
   std::array<uint8_t, 16384> bytes;
 };
 
-// The plain code, or vector kernels of one instruction set with those below it for what is left over. The
-// plain code is their reference: all give the same bytes.
-enum class Kernels { kPlain, kSse2, kAvx2 };
-
-// The widest kernels that StartEncoder takes, where the build and the processor have them.
-extern Kernels g_widest_kernels;
-
 // The frame, sampled 1x1, 2x1 or 2x2 and without restarts, must outlive the encoder. Its rows have 8 bits
 // if it is grey, else 16, 24 or 32 in the given ORDER_.
 int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanSink sink);

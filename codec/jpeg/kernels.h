@@ -6,8 +6,12 @@
 
 namespace truv::jpeg {
 
-// Off, the decoder runs the plain code alone, so that the two can be compared.
-inline bool g_vector_kernels = true;
+// The plain code, or vector kernels of one instruction set with those below it for what is left over.
+enum class Kernels { kPlain, kSse2, kAvx2 };
+
+// The widest kernels that the encoder and the decoder take, where the build and the processor have them; a
+// narrower choice lets the kinds be compared.
+inline Kernels g_widest_kernels = Kernels::kAvx2;
 
 // GCC keeps the stack of a 64-bit Windows program aligned to 16 bytes only, which AVX registers that it
 // spills there outgrow.
@@ -21,6 +25,12 @@ inline bool HasAvx2() {
 }
 #else
 #define TRUV_JPEG_AVX2 0
+#endif
+
+// Whether the kernels of an instruction set are to run.
+inline bool UseSse2() { return g_widest_kernels != Kernels::kPlain; }
+#if TRUV_JPEG_AVX2
+inline bool UseAvx2() { return g_widest_kernels == Kernels::kAvx2 && HasAvx2(); }
 #endif
 
 }  // namespace truv::jpeg

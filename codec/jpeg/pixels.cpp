@@ -37,7 +37,7 @@ void LookUpChroma(PixelMaker& maker, const Band& band) {
   const int count = static_cast<int>(band[1].stride);
   int done = 0;
 #ifdef __SSE2__
-  if (g_vector_kernels) done = MakeChromaTermsSse2(cb, cr, count, red, green, blue);
+  if (UseSse2()) done = MakeChromaTermsSse2(cb, cr, count, red, green, blue);
 #endif
   for (int i = done; i < count; ++i) {
     const Terms of_cb = kCbTerms[static_cast<uint16_t>(cb[i]) >> kChromaShift];
@@ -110,7 +110,7 @@ void MakePixels(PixelMaker& maker, const Band& band, int line, uint8_t* out) {
   const ColorLine colors = gray ? ColorLine{} : PrepareColors(maker, band, line);
   int done = 0;  // pixels that are in `out` already
 #ifdef __SSE2__
-  if (g_vector_kernels) {
+  if (UseSse2()) {
     done = gray ? MakeGraysSse2(luma, width, bytes_per_pixel, out)
                 : MakeColorsSse2(colors, bytes_per_pixel, out);
   }

@@ -340,15 +340,16 @@ TEST(JpegTransforms, RoundAsStoredPicturesExpect) {
 // in the rows changes.
 TEST(JpegTransforms, FillAFlatBlockWithEightTimesItsDcSaturated) {
   constexpr int kStride = 11, kUntouched = 0x5A5A;
-  for (const bool vector : {false, true}) {
-    const ScopedValue kind(jpeg::g_vector_kernels, vector);
+  for (const jpeg::Kernels kernels : {jpeg::Kernels::kPlain, jpeg::Kernels::kSse2}) {
+    const ScopedValue kind(jpeg::g_widest_kernels, kernels);
     for (int dc = INT16_MIN; dc <= INT16_MAX; ++dc) {
       std::array<int16_t, 8 * kStride> samples;
       samples.fill(kUntouched);
       jpeg::InverseDctFlat(static_cast<int16_t>(dc), samples.data(), kStride);
       const int16_t expected = static_cast<int16_t>(std::clamp(8 * dc, -32768, 32767));
       for (int i = 0; i < 8 * kStride; ++i) {
-        ASSERT_EQ(samples[i], i % kStride < 8 ? expected : kUntouched) << dc << (vector ? ", vector" : "");
+        ASSERT_EQ(samples[i], i % kStride < 8 ? expected : kUntouched)
+            << dc << ", kernels " << static_cast<int>(kernels);
       }
     }
   }
@@ -421,12 +422,14 @@ TEST(JpegKernels, TheVectorChromaTermsAreThoseOfTheTablesForEverySample) {
 }
 #endif
 
-// Decodes a file twice, with the vector kernels and with the plain code alone.
-std::pair<Decoded, Decoded> BothWays(const Bytes& file, int width, int height, DecodeOptions options) {
-  const ScopedValue plain(jpeg::g_vector_kernels, false);
-  Decoded by_plain = Decompress(file, width, height, options);
-  jpeg::g_vector_kernels = true;
-  return {Decompress(file, width, height, options), std::move(by_plain)};
+// Decodes a file with the plain code, then with the SSE2 kernels, then with the widest that the processor
+// has.
+std::array<Decoded, 3> EveryWay(const Bytes& file, int width, int height, DecodeOptions options) {
+  const auto with = [&](jpeg::Kernels kernels) {
+    const ScopedValue widest(jpeg::g_widest_kernels, kernels);
+    return Decompress(file, width, height, options);
+  };
+  return {with(jpeg::Kernels::kPlain), with(jpeg::Kernels::kSse2), with(jpeg::Kernels::kAvx2)};
 }
 
 // Pictures of many sizes, in every sampling, grey and in colour, with restarts, at half height, with a stamp
@@ -459,10 +462,12 @@ TEST(JpegKernels, TheVectorCodeGivesThePlainCodesBytes) {
            {DecodeOptions{24, ORDER_RGB}, {24, ORDER_BGR, 4}, {32, ORDER_BGR}, {8}}) {
         for (const auto& [wanted_width, wanted_height] :
              {std::pair(width, height), {2 * width + 1, height / 2 + 1}}) {
-          const auto [fast, plain] = BothWays(file, wanted_width, wanted_height, options);
-          ASSERT_EQ(fast.result, plain.result) << files << ", " << width << " x " << height;
-          ASSERT_EQ(fast.rows, plain.rows)
-              << files << ", " << width << " x " << height << ", " << options.bpp;
+          const auto [plain, sse2, widest] = EveryWay(file, wanted_width, wanted_height, options);
+          for (const Decoded* fast : {&sse2, &widest}) {
+            ASSERT_EQ(fast->result, plain.result) << files << ", " << width << " x " << height;
+            ASSERT_EQ(fast->rows, plain.rows)
+                << files << ", " << width << " x " << height << ", " << options.bpp;
+          }
         }
       }
     }
