@@ -16,14 +16,30 @@ Symbol MakeSymbol(int symbol, int length) {
   return {static_cast<uint8_t>(length + size), static_cast<uint8_t>(length), size, run};
 }
 
+// The value after a code: as it stands if its first bit is 1, else that less 2^size - 1.
+inline int ValueOf(Symbol symbol, uint32_t bits) {
+  const int32_t aligned = static_cast<int32_t>(bits << symbol.length);
+  const int32_t negative = ~aligned >> 31;
+  const int32_t magnitude = static_cast<uint32_t>(aligned ^ negative) >> 1 >> (31 - symbol.size);
+  return (magnitude ^ negative) - negative;
+}
+
 void BuildDecodeLookup(const HuffmanSpec& spec, DecodeLookup& lookup) {
+  lookup.short_codes.fill({});
   int index = 0;
   GenerateHuffmanCodes(spec, [&](int symbol, int code, int length) {
-    const Symbol entry = lookup.symbols[index++] = MakeSymbol(symbol, length);
+    const Symbol entry = lookup.symbols[index] = MakeSymbol(symbol, length);
     lookup.end_code[length] = code + 1;
-    lookup.end_index[length] = index;
-    if (const int spare = DecodeLookup::kBits - length; spare >= 0) {
-      std::fill_n(&lookup.short_codes[code << spare], 1 << spare, entry);
+    lookup.end_index[length] = ++index;
+    const int spare = DecodeLookup::kBits - length;
+    if (spare < 0) return;
+    const int first = code << spare;
+    for (int next = 0; next < 1 << spare; ++next) {
+      const uint32_t bits = static_cast<uint32_t>(first + next) << (32 - DecodeLookup::kBits);
+      lookup.short_codes[first + next] =
+          entry.bits <= DecodeLookup::kBits
+              ? ShortCode{entry.bits, entry.run, static_cast<int16_t>(ValueOf(entry, bits))}
+              : ShortCode{0, 1, static_cast<int16_t>(index - 1)};
     }
   });
 }
@@ -35,22 +51,6 @@ Symbol FindLongCode(const DecodeLookup& lookup, uint32_t bits) {
     if (from_end > 0) return lookup.symbols[lookup.end_index[length] - from_end];
   }
   return MakeSymbol(kEndOfBlock, kMaxCodeLength);
-}
-
-inline Symbol FindCode(const DecodeLookup& lookup, uint32_t bits) {
-  const Symbol symbol = lookup.short_codes[bits >> (32 - DecodeLookup::kBits)];
-  if (symbol.bits == 0) [[unlikely]] {
-    return FindLongCode(lookup, bits);
-  }
-  return symbol;
-}
-
-// The value after a code: as it stands if its first bit is 1, else that less 2^size - 1.
-inline int ValueOf(Symbol symbol, uint32_t bits) {
-  const int32_t aligned = static_cast<int32_t>(bits << symbol.length);
-  const int32_t negative = ~aligned >> 31;
-  const int32_t magnitude = static_cast<uint32_t>(aligned ^ negative) >> 1 >> (31 - symbol.size);
-  return (magnitude ^ negative) - negative;
 }
 
 inline uint32_t Top(BitWord bits) { return static_cast<uint32_t>(bits >> (sizeof bits * 8 - 32)); }
@@ -69,44 +69,63 @@ inline int TakeValue(const ScanReader& reader, uint32_t position, BitWord bits, 
   return ValueOf(symbol, Top(bits));
 }
 
+// A code and its value, as the block decoder takes them.
+struct Step {
+  uint32_t bits;
+  uint32_t run;
+  int value;  // 0 only for the symbols without one
+};
+
+// The code at the top of `code_bits`, and its value; `bits` holds the data from `position`, where the code
+// begins, for a value too long for the first lookup.
+inline Step FindStep(const ScanReader& reader, const DecodeLookup& lookup, uint32_t code_bits,
+                     uint32_t position, BitWord bits) {
+  const ShortCode code = lookup.short_codes[code_bits >> (32 - DecodeLookup::kBits)];
+  if (code.bits != 0) [[likely]] {
+    return {code.bits, code.run, code.value};
+  }
+  const Symbol symbol = code.run != 0 ? lookup.symbols[code.value] : FindLongCode(lookup, code_bits);
+  return {symbol.bits, symbol.run, TakeValue(reader, position, bits, symbol)};
+}
+
 void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* samples, size_t stride) {
   uint32_t position = reader.position;
   BitWord bits = PeekBits(reader, position);
-  Symbol symbol = FindCode(component.dc, Top(bits));
+  Step step = FindStep(reader, component.dc, Top(bits), position, bits);
   const auto advance = [&] {
     if constexpr (kValidBits >= kMaxSymbolBits + kMaxCodeLength) {
       // The next code is looked up in the bits already at hand, while those for its value are being fetched.
-      const uint32_t rest = Top(bits << (symbol.bits & 31));
-      position += symbol.bits;
+      const uint32_t rest = Top(bits << (step.bits & 31));
+      position += step.bits;
       bits = PeekBits(reader, position);
-      symbol = FindCode(component.ac, rest);
+      step = FindStep(reader, component.ac, rest, position, bits);
     } else {
-      position += symbol.bits;
+      position += step.bits;
       bits = PeekBits(reader, position);
-      symbol = FindCode(component.ac, Top(bits));
+      step = FindStep(reader, component.ac, Top(bits), position, bits);
     }
   };
 
-  component.last_dc = static_cast<int16_t>(component.last_dc + TakeValue(reader, position, bits, symbol));
+  component.last_dc = static_cast<int16_t>(component.last_dc + step.value);
   const int16_t dc = Dequantize(component.last_dc, component.dequantizers[0]);
   advance();
-  if (symbol.run == kRunToEnd) {
+  if (step.run == kRunToEnd) {
     InverseDctFlat(dc, samples, stride);
   } else {
     Block block;
     ClearBlock(block);
     block[0] = dc;
     for (int k = 1;; advance()) {
-      k += symbol.run;
+      k += step.run;
       // Nothing is written for the end of the block, nor for zeros that reach past it.
-      if (symbol.size == 0 && k >= kBlockSize) break;
+      if (step.value == 0 && k >= kBlockSize) break;
       const Dequantizer dequantizer = component.dequantizers[k];
-      block[dequantizer.place] = Dequantize(TakeValue(reader, position, bits, symbol), dequantizer);
+      block[dequantizer.place] = Dequantize(step.value, dequantizer);
       if (++k >= kBlockSize) break;
     }
     InverseDct8x8(block, samples, stride);
   }
-  reader.position = position + symbol.bits;
+  reader.position = position + step.bits;
 }
 
 // ---- MCUs and restarts ----
