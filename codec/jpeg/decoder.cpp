@@ -55,18 +55,37 @@ Symbol FindLongCode(const DecodeLookup& lookup, uint32_t bits) {
 
 inline uint32_t Top(BitWord bits) { return static_cast<uint32_t>(bits >> (sizeof bits * 8 - 32)); }
 
-// A code and the value after it.
-constexpr int kMaxSymbolBits = kMaxCodeLength + 15;
+// The bits of a block from `position` on, taken from a register that is filled again only when it may no
+// longer hold a whole code.
+struct BlockBits {
+  const ScanReader& reader;
+  uint32_t position;
+  uint32_t fill_after;  // the position past which the register may hold less than a code
+  BitWord bits;
 
-// The value after the code at the top of `bits`, which a narrow buffer may not hold whole.
-inline int TakeValue(const ScanReader& reader, uint32_t position, BitWord bits, Symbol symbol) {
-  if constexpr (kValidBits < kMaxSymbolBits) {
-    if (symbol.bits > kValidBits) [[unlikely]] {
-      const Symbol value_alone = {symbol.size, 0, symbol.size, symbol.run};
-      return ValueOf(value_alone, Top(PeekBits(reader, position + symbol.length)));
-    }
+  explicit BlockBits(const ScanReader& from) : reader(from), position(from.position) { Fill(); }
+
+  void Fill() {
+    fill_after = position + (kValidBits - kMaxCodeLength);
+    bits = PeekBits(reader, position);
   }
-  return ValueOf(symbol, Top(bits));
+
+  int Valid() const { return static_cast<int>(fill_after - position) + kMaxCodeLength; }
+
+  void Skip(uint32_t count) {
+    position += count;
+    bits <<= count;
+    if (position > fill_after) Fill();
+  }
+};
+
+// The value after the code at the top of the bits, which the register may not hold whole.
+inline int TakeValue(const BlockBits& in, Symbol symbol) {
+  if (symbol.bits > in.Valid()) [[unlikely]] {
+    const Symbol value_alone = {symbol.size, 0, symbol.size, symbol.run};
+    return ValueOf(value_alone, Top(PeekBits(in.reader, in.position + symbol.length)));
+  }
+  return ValueOf(symbol, Top(in.bits));
 }
 
 // A code and its value, as the block decoder takes them.
@@ -76,34 +95,22 @@ struct Step {
   int value;  // 0 only for the symbols without one
 };
 
-// The code at the top of `code_bits`, and its value; `bits` holds the data from `position`, where the code
-// begins, for a value too long for the first lookup.
-inline Step FindStep(const ScanReader& reader, const DecodeLookup& lookup, uint32_t code_bits,
-                     uint32_t position, BitWord bits) {
-  const ShortCode code = lookup.short_codes[code_bits >> (32 - DecodeLookup::kBits)];
+inline Step FindStep(const BlockBits& in, const DecodeLookup& lookup) {
+  const uint32_t top = Top(in.bits);
+  const ShortCode code = lookup.short_codes[top >> (32 - DecodeLookup::kBits)];
   if (code.bits != 0) [[likely]] {
     return {code.bits, code.run, code.value};
   }
-  const Symbol symbol = code.run != 0 ? lookup.symbols[code.value] : FindLongCode(lookup, code_bits);
-  return {symbol.bits, symbol.run, TakeValue(reader, position, bits, symbol)};
+  const Symbol symbol = code.run != 0 ? lookup.symbols[code.value] : FindLongCode(lookup, top);
+  return {symbol.bits, symbol.run, TakeValue(in, symbol)};
 }
 
 void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* samples, size_t stride) {
-  uint32_t position = reader.position;
-  BitWord bits = PeekBits(reader, position);
-  Step step = FindStep(reader, component.dc, Top(bits), position, bits);
+  BlockBits in(reader);
+  Step step = FindStep(in, component.dc);
   const auto advance = [&] {
-    if constexpr (kValidBits >= kMaxSymbolBits + kMaxCodeLength) {
-      // The next code is looked up in the bits already at hand, while those for its value are being fetched.
-      const uint32_t rest = Top(bits << (step.bits & 31));
-      position += step.bits;
-      bits = PeekBits(reader, position);
-      step = FindStep(reader, component.ac, rest, position, bits);
-    } else {
-      position += step.bits;
-      bits = PeekBits(reader, position);
-      step = FindStep(reader, component.ac, Top(bits), position, bits);
-    }
+    in.Skip(step.bits);
+    step = FindStep(in, component.ac);
   };
 
   component.last_dc = static_cast<int16_t>(component.last_dc + step.value);
@@ -125,7 +132,7 @@ void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* sampl
     }
     InverseDct8x8(block, samples, stride);
   }
-  reader.position = position + step.bits;
+  reader.position = in.position + step.bits;
 }
 
 // ---- MCUs and restarts ----
