@@ -126,7 +126,7 @@ void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* sampl
       k += step.run;
       // Nothing is written for the end of the block, nor for zeros that reach past it.
       if (step.value == 0 && k >= kBlockSize) break;
-      const Dequantizer dequantizer = component.dequantizers[k];
+      const Dequantizer& dequantizer = component.dequantizers[k];
       block[dequantizer.place] = Dequantize(step.value, dequantizer);
       if (++k >= kBlockSize) break;
     }
