@@ -44,6 +44,11 @@ void BuildDecodeLookup(const HuffmanSpec& spec, DecodeLookup& lookup) {
   });
 }
 
+bool SameCodes(const HuffmanSpec& a, const HuffmanSpec& b) {
+  return a.counts == b.counts &&
+         std::equal(a.symbols.begin(), a.symbols.begin() + SymbolCount(a), b.symbols.begin());
+}
+
 // Bits that are no code end the block.
 Symbol FindLongCode(const DecodeLookup& lookup, uint32_t bits) {
   for (int length = DecodeLookup::kBits + 1; length <= kMaxCodeLength; ++length) {
@@ -107,10 +112,10 @@ inline Step FindStep(const BlockBits& in, const DecodeLookup& lookup) {
 
 void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* samples, size_t stride) {
   BlockBits in(reader);
-  Step step = FindStep(in, component.dc);
+  Step step = FindStep(in, *component.dc);
   const auto advance = [&] {
     in.Skip(step.bits);
-    step = FindStep(in, component.ac);
+    step = FindStep(in, *component.ac);
   };
 
   component.last_dc = static_cast<int16_t>(component.last_dc + step.value);
@@ -180,14 +185,26 @@ void FillWithGray(Decoder& decoder, int first_column, int end_column, int row) {
 
 int StartDecoder(Decoder& decoder, const Frame& frame, int mcu_rows) {
   decoder.frame = &frame;
+  std::array<const HuffmanSpec*, std::tuple_size_v<decltype(decoder.lookups)>> built;
+  int built_count = 0;
+  const auto lookup_of = [&](const HuffmanSpec& spec) {
+    const auto end = built.begin() + built_count;
+    const auto same =
+        std::find_if(built.begin(), end, [&](const HuffmanSpec* other) { return SameCodes(spec, *other); });
+    if (same == end) {
+      built[built_count++] = &spec;
+      BuildDecodeLookup(spec, decoder.lookups[same - built.begin()]);
+    }
+    return &decoder.lookups[same - built.begin()];
+  };
   for (int i = 0; i < ComponentCount(frame); ++i) {
     const Dequantizers in_block = MakeDequantizers(frame.components[i].quant);
     auto& guarded = decoder.components[i].dequantizers;
     std::ranges::copy(in_block, guarded.begin());
     std::copy_n(in_block.begin(), kGuardedPlaces - kBlockSize - 1, guarded.begin() + kBlockSize);
     guarded.back() = in_block.back();
-    BuildDecodeLookup(frame.components[i].dc, decoder.components[i].dc);
-    BuildDecodeLookup(frame.components[i].ac, decoder.components[i].ac);
+    decoder.components[i].dc = lookup_of(frame.components[i].dc);
+    decoder.components[i].ac = lookup_of(frame.components[i].ac);
   }
   return AllocateBand(decoder.band, frame, mcu_rows);
 }

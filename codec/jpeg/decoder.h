@@ -39,7 +39,8 @@ inline constexpr int kGuardedPlaces = kBlockSize + 15;
 
 struct ComponentDecoder {
   std::array<Dequantizer, kGuardedPlaces> dequantizers;  // in zig-zag order
-  DecodeLookup dc, ac;
+  const DecodeLookup* dc = nullptr;
+  const DecodeLookup* ac = nullptr;
   int16_t last_dc = 0;
 };
 
@@ -47,6 +48,7 @@ struct ComponentDecoder {
 struct Decoder {
   const Frame* frame = nullptr;
   std::array<ComponentDecoder, 3> components;
+  std::array<DecodeLookup, 6> lookups;  // one for each different table, which keeps them in the cache
   ScanReader reader;
   int mcus_to_restart = 0;
   Band band;
