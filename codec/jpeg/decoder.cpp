@@ -61,21 +61,21 @@ Symbol FindLongCode(const DecodeLookup& lookup, uint32_t bits) {
 inline uint32_t Top(BitWord bits) { return static_cast<uint32_t>(bits >> (sizeof bits * 8 - 32)); }
 
 // The bits of a block from `position` on, taken from a register that is filled again only when it may no
-// longer hold a whole code.
+// longer hold a short code; the rarer longer ones are read from the data again.
 struct BlockBits {
   const ScanReader& reader;
   uint32_t position;
-  uint32_t fill_after;  // the position past which the register may hold less than a code
+  uint32_t fill_after;  // the position past which the register may hold less than a short code
   BitWord bits;
 
   explicit BlockBits(const ScanReader& from) : reader(from), position(from.position) { Fill(); }
 
   void Fill() {
-    fill_after = position + (kValidBits - kMaxCodeLength);
+    fill_after = position + (kValidBits - DecodeLookup::kBits);
     bits = PeekBits(reader, position);
   }
 
-  int Valid() const { return static_cast<int>(fill_after - position) + kMaxCodeLength; }
+  int Valid() const { return static_cast<int>(fill_after - position) + DecodeLookup::kBits; }
 
   void Skip(uint32_t count) {
     position += count;
@@ -106,7 +106,11 @@ inline Step FindStep(const BlockBits& in, const DecodeLookup& lookup) {
   if (code.bits != 0) [[likely]] {
     return {code.bits, code.run, code.value};
   }
-  const Symbol symbol = code.run != 0 ? lookup.symbols[code.value] : FindLongCode(lookup, top);
+  // A code longer than the lookup may reach past the bits at hand.
+  const Symbol symbol = code.run != 0 ? lookup.symbols[code.value]
+                        : in.Valid() >= kMaxCodeLength
+                            ? FindLongCode(lookup, top)
+                            : FindLongCode(lookup, Top(PeekBits(in.reader, in.position)));
   return {symbol.bits, symbol.run, TakeValue(in, symbol)};
 }
 
