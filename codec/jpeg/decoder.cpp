@@ -16,16 +16,37 @@ Symbol MakeSymbol(int symbol, int length) {
   return {static_cast<uint8_t>(length + size), static_cast<uint8_t>(length), size, run};
 }
 
+// The value after a code: as it stands if its first bit is 1, else that less 2^size - 1.
+inline int ValueOf(Symbol symbol, uint32_t bits) {
+  const int32_t aligned = static_cast<int32_t>(bits << symbol.length);
+  const int32_t negative = ~aligned >> 31;
+  const int32_t magnitude = static_cast<uint32_t>(aligned ^ negative) >> 1 >> (31 - symbol.size);
+  return (magnitude ^ negative) - negative;
+}
+
 void BuildDecodeLookup(const HuffmanSpec& spec, DecodeLookup& lookup) {
+  lookup.short_codes.fill({});
   int index = 0;
   GenerateHuffmanCodes(spec, [&](int symbol, int code, int length) {
-    const Symbol entry = lookup.symbols[index++] = MakeSymbol(symbol, length);
+    const Symbol entry = lookup.symbols[index] = MakeSymbol(symbol, length);
     lookup.end_code[length] = code + 1;
-    lookup.end_index[length] = index;
-    if (const int spare = DecodeLookup::kBits - length; spare >= 0) {
-      std::fill_n(&lookup.short_codes[code << spare], 1 << spare, entry);
+    lookup.end_index[length] = ++index;
+    const int spare = DecodeLookup::kBits - length;
+    if (spare < 0) return;
+    const int first = code << spare;
+    for (int next = 0; next < 1 << spare; ++next) {
+      const uint32_t bits = static_cast<uint32_t>(first + next) << (32 - DecodeLookup::kBits);
+      lookup.short_codes[first + next] =
+          entry.bits <= DecodeLookup::kBits
+              ? ShortCode{entry.bits, entry.run, static_cast<int16_t>(ValueOf(entry, bits))}
+              : ShortCode{0, 1, static_cast<int16_t>(index - 1)};
     }
   });
+}
+
+bool SameCodes(const HuffmanSpec& a, const HuffmanSpec& b) {
+  return a.counts == b.counts &&
+         std::equal(a.symbols.begin(), a.symbols.begin() + SymbolCount(a), b.symbols.begin());
 }
 
 // Bits that are no code end the block.
@@ -37,76 +58,90 @@ Symbol FindLongCode(const DecodeLookup& lookup, uint32_t bits) {
   return MakeSymbol(kEndOfBlock, kMaxCodeLength);
 }
 
-inline Symbol FindCode(const DecodeLookup& lookup, uint32_t bits) {
-  const Symbol symbol = lookup.short_codes[bits >> (32 - DecodeLookup::kBits)];
-  if (symbol.bits == 0) [[unlikely]] {
-    return FindLongCode(lookup, bits);
-  }
-  return symbol;
-}
-
-// The value after a code: as it stands if its first bit is 1, else that less 2^size - 1.
-inline int ValueOf(Symbol symbol, uint32_t bits) {
-  const int32_t aligned = static_cast<int32_t>(bits << symbol.length);
-  const int32_t negative = ~aligned >> 31;
-  const int32_t magnitude = static_cast<uint32_t>(aligned ^ negative) >> 1 >> (31 - symbol.size);
-  return (magnitude ^ negative) - negative;
-}
-
 inline uint32_t Top(BitWord bits) { return static_cast<uint32_t>(bits >> (sizeof bits * 8 - 32)); }
 
-// A code and the value after it.
-constexpr int kMaxSymbolBits = kMaxCodeLength + 15;
+// The bits of a block from `position` on, taken from a register that is filled again only when it may no
+// longer hold a short code; the rarer longer ones are read from the data again.
+struct BlockBits {
+  const ScanReader& reader;
+  uint32_t position;
+  uint32_t fill_after;  // the position past which the register may hold less than a short code
+  BitWord bits;
 
-// The value after the code at the top of `bits`, which a narrow buffer may not hold whole.
-inline int TakeValue(const ScanReader& reader, uint32_t position, BitWord bits, Symbol symbol) {
-  if constexpr (kValidBits < kMaxSymbolBits) {
-    if (symbol.bits > kValidBits) [[unlikely]] {
-      const Symbol value_alone = {symbol.size, 0, symbol.size, symbol.run};
-      return ValueOf(value_alone, Top(PeekBits(reader, position + symbol.length)));
-    }
+  explicit BlockBits(const ScanReader& from) : reader(from), position(from.position) { Fill(); }
+
+  void Fill() {
+    fill_after = position + (kValidBits - DecodeLookup::kBits);
+    bits = PeekBits(reader, position);
   }
-  return ValueOf(symbol, Top(bits));
+
+  int Valid() const { return static_cast<int>(fill_after - position) + DecodeLookup::kBits; }
+
+  void Skip(uint32_t count) {
+    position += count;
+    bits <<= count;
+    if (position > fill_after) Fill();
+  }
+};
+
+// The value after the code at the top of the bits, which the register may not hold whole.
+inline int TakeValue(const BlockBits& in, Symbol symbol) {
+  if (symbol.bits > in.Valid()) [[unlikely]] {
+    const Symbol value_alone = {symbol.size, 0, symbol.size, symbol.run};
+    return ValueOf(value_alone, Top(PeekBits(in.reader, in.position + symbol.length)));
+  }
+  return ValueOf(symbol, Top(in.bits));
+}
+
+// A code and its value, as the block decoder takes them.
+struct Step {
+  uint32_t bits;
+  uint32_t run;
+  int value;  // 0 only for the symbols without one
+};
+
+inline Step FindStep(const BlockBits& in, const DecodeLookup& lookup) {
+  const uint32_t top = Top(in.bits);
+  const ShortCode code = lookup.short_codes[top >> (32 - DecodeLookup::kBits)];
+  if (code.bits != 0) [[likely]] {
+    return {code.bits, code.run, code.value};
+  }
+  // A code longer than the lookup may reach past the bits at hand.
+  const Symbol symbol = code.run != 0 ? lookup.symbols[code.value]
+                        : in.Valid() >= kMaxCodeLength
+                            ? FindLongCode(lookup, top)
+                            : FindLongCode(lookup, Top(PeekBits(in.reader, in.position)));
+  return {symbol.bits, symbol.run, TakeValue(in, symbol)};
 }
 
 void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* samples, size_t stride) {
-  uint32_t position = reader.position;
-  BitWord bits = PeekBits(reader, position);
-  Symbol symbol = FindCode(component.dc, Top(bits));
+  BlockBits in(reader);
+  Step step = FindStep(in, *component.dc);
   const auto advance = [&] {
-    if constexpr (kValidBits >= kMaxSymbolBits + kMaxCodeLength) {
-      // The next code is looked up in the bits already at hand, while those for its value are being fetched.
-      const uint32_t rest = Top(bits << (symbol.bits & 31));
-      position += symbol.bits;
-      bits = PeekBits(reader, position);
-      symbol = FindCode(component.ac, rest);
-    } else {
-      position += symbol.bits;
-      bits = PeekBits(reader, position);
-      symbol = FindCode(component.ac, Top(bits));
-    }
+    in.Skip(step.bits);
+    step = FindStep(in, *component.ac);
   };
 
-  component.last_dc = static_cast<int16_t>(component.last_dc + TakeValue(reader, position, bits, symbol));
+  component.last_dc = static_cast<int16_t>(component.last_dc + step.value);
   const int16_t dc = Dequantize(component.last_dc, component.dequantizers[0]);
   advance();
-  if (symbol.run == kRunToEnd) {
+  if (step.run == kRunToEnd) {
     InverseDctFlat(dc, samples, stride);
   } else {
     Block block;
     ClearBlock(block);
     block[0] = dc;
     for (int k = 1;; advance()) {
-      k += symbol.run;
+      k += step.run;
       // Nothing is written for the end of the block, nor for zeros that reach past it.
-      if (symbol.size == 0 && k >= kBlockSize) break;
-      const Dequantizer dequantizer = component.dequantizers[k];
-      block[dequantizer.place] = Dequantize(TakeValue(reader, position, bits, symbol), dequantizer);
+      if (step.value == 0 && k >= kBlockSize) break;
+      const Dequantizer& dequantizer = component.dequantizers[k];
+      block[dequantizer.place] = Dequantize(step.value, dequantizer);
       if (++k >= kBlockSize) break;
     }
     InverseDct8x8(block, samples, stride);
   }
-  reader.position = position + symbol.bits;
+  reader.position = in.position + step.bits;
 }
 
 // ---- MCUs and restarts ----
@@ -154,14 +189,26 @@ void FillWithGray(Decoder& decoder, int first_column, int end_column, int row) {
 
 int StartDecoder(Decoder& decoder, const Frame& frame, int mcu_rows) {
   decoder.frame = &frame;
+  std::array<const HuffmanSpec*, std::tuple_size_v<decltype(decoder.lookups)>> built;
+  int built_count = 0;
+  const auto lookup_of = [&](const HuffmanSpec& spec) {
+    const auto end = built.begin() + built_count;
+    const auto same =
+        std::find_if(built.begin(), end, [&](const HuffmanSpec* other) { return SameCodes(spec, *other); });
+    if (same == end) {
+      built[built_count++] = &spec;
+      BuildDecodeLookup(spec, decoder.lookups[same - built.begin()]);
+    }
+    return &decoder.lookups[same - built.begin()];
+  };
   for (int i = 0; i < ComponentCount(frame); ++i) {
     const Dequantizers in_block = MakeDequantizers(frame.components[i].quant);
     auto& guarded = decoder.components[i].dequantizers;
     std::ranges::copy(in_block, guarded.begin());
     std::copy_n(in_block.begin(), kGuardedPlaces - kBlockSize - 1, guarded.begin() + kBlockSize);
     guarded.back() = in_block.back();
-    BuildDecodeLookup(frame.components[i].dc, decoder.components[i].dc);
-    BuildDecodeLookup(frame.components[i].ac, decoder.components[i].ac);
+    decoder.components[i].dc = lookup_of(frame.components[i].dc);
+    decoder.components[i].ac = lookup_of(frame.components[i].ac);
   }
   return AllocateBand(decoder.band, frame, mcu_rows);
 }

@@ -16,9 +16,16 @@ struct alignas(4) Symbol {
   uint8_t run;     // of zeros before the value
 };
 
+// A code and the value after it, where both fit in the first bits of a lookup; else what finds them.
+struct ShortCode {
+  uint8_t bits;   // of the code and its value together; 0 where they do not fit
+  uint8_t run;    // of zeros before the value; where `bits` is 0, nonzero if the code alone fits
+  int16_t value;  // extended, and 0 only for the symbols without a value; else the index in `symbols`
+};
+
 struct DecodeLookup {
   static constexpr int kBits = 10;
-  std::array<Symbol, 1 << kBits> short_codes;  // by the next bits
+  std::array<ShortCode, 1 << kBits> short_codes;  // by the next bits
 
   // Longer codes are rare, and found by their length (T.81 F.2.2.3).
   std::array<int, kMaxCodeLength + 1> end_code;  // one more than the last code of each length
@@ -32,7 +39,8 @@ inline constexpr int kGuardedPlaces = kBlockSize + 15;
 
 struct ComponentDecoder {
   std::array<Dequantizer, kGuardedPlaces> dequantizers;  // in zig-zag order
-  DecodeLookup dc, ac;
+  const DecodeLookup* dc = nullptr;
+  const DecodeLookup* ac = nullptr;
   int16_t last_dc = 0;
 };
 
@@ -40,6 +48,7 @@ struct ComponentDecoder {
 struct Decoder {
   const Frame* frame = nullptr;
   std::array<ComponentDecoder, 3> components;
+  std::array<DecodeLookup, 6> lookups;  // one for each different table, which keeps them in the cache
   ScanReader reader;
   int mcus_to_restart = 0;
   Band band;
