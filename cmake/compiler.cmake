@@ -21,6 +21,12 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND TRUV_SSE2)
   # A 32-bit Windows caller only promises a stack aligned to 4 bytes. The native 32-bit build takes the same flags,
   # so that it times the DLL's code.
   add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
+  if(NOT WIN32)
+    # A Windows DLL is placed by base relocations, not by position-independent code, which would tie up one of
+    # the seven general registers in every function that reads a table.
+    add_compile_options(-fno-pie)
+    add_link_options(-no-pie)
+  endif()
 endif()
 
 if(TRUV_SANITIZE)
