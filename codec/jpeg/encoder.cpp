@@ -249,6 +249,20 @@ inline CoefficientBits FindCoefficientsSse2(const Block& block) {
 // A block's DC code, its AC codes with at most three runs of sixteen zeros, and the end of the block.
 constexpr int kMaxBlockCodes = kBlockSize + 3 + 1;
 
+// The codes of the coefficients in `present`, places First to First + 31 of the zig-zag sequence, each after
+// the zeros since place `last`.
+template <int First>
+[[gnu::always_inline]] inline CodedBits* CodeCoefficients(CodedBits* end, const CodeTable& ac,
+                                                          const Block& block, uint32_t present, int& last) {
+  for (; present; present &= present - 1) {
+    const int k = First + std::countr_zero(present);
+    int run = k - std::exchange(last, k) - 1;
+    for (; run > 15; run -= 16) *end++ = Coded(ac[kSixteenZeros]);
+    *end++ = Coded<true>(&ac[run << 4], block[kZigZag[k]]);
+  }
+  return end;
+}
+
 // The codes of a block are found first and written after: written one by one, the bit writer keeps its
 // registers on a 32-bit processor, and finding them does not wait for it.
 template <bool Vector>
@@ -257,21 +271,16 @@ void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& bl
   CodedBits* end = codes.data();
   *end++ = Coded(component.dc.data(), block[0] - std::exchange(component.last_dc, block[0]));
 
-  int first = 0, last = 0;
 #if defined(__SSE2__)
   const auto [low, high] = Vector ? FindCoefficientsSse2(block) : FindCoefficients(block);
 #else
   const auto [low, high] = FindCoefficients(block);
 #endif
-  for (uint32_t present : {low, high}) {
-    for (; present; present &= present - 1) {
-      const int k = first + std::countr_zero(present);
-      int run = k - std::exchange(last, k) - 1;
-      for (; run > 15; run -= 16) *end++ = Coded(component.ac[kSixteenZeros]);
-      *end++ = Coded<true>(&component.ac[run << 4], block[kZigZag[k]]);
-    }
-    first += 32;
-  }
+  // Each half of the sequence is its own loop, so that where it begins is a constant and not one more value
+  // that a 32-bit processor keeps in memory.
+  int last = 0;
+  end = CodeCoefficients<0>(end, component.ac, block, low, last);
+  end = CodeCoefficients<32>(end, component.ac, block, high, last);
   if (last != kBlockSize - 1) *end++ = Coded(component.ac[kEndOfBlock]);
 
   BitWriter writer = output;  // in registers
