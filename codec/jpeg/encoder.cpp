@@ -316,21 +316,27 @@ void Transform(std::span<const BlockToTransform> blocks) {
 template <Kernels K>
 int EncodeMcuRow(Encoder& encoder) {
   const Frame& frame = *encoder.frame;
+  // The blocks of the first MCU; those of the next lie a fixed number of samples to the right.
+  std::array<BlockToTransform, kMaxMcuBlocks> blocks;
+  std::array<ComponentEncoder*, kMaxMcuBlocks> components;
+  std::array<int, kMaxMcuBlocks> steps;
+  alignas(16) std::array<Block, kMaxMcuBlocks> coefficients;  // see FindCoefficientsSse2
+  int blocks_in_mcu = 0;
+  ForEachBlock(encoder.band, frame, 0, 0, [&](int i, const int16_t* samples, size_t stride) {
+    blocks[blocks_in_mcu] = {samples, stride, &encoder.components[i].reciprocals,
+                             &coefficients[blocks_in_mcu]};
+    steps[blocks_in_mcu] = encoder.band[i].blocks.across * kBlockSide;
+    components[blocks_in_mcu++] = &encoder.components[i];
+  });
   for (int mcu = 0, count = McusAcross(frame); mcu < count; ++mcu) {
     if (encoder.bytes.end() - encoder.writer.next < kMaxCodedMcuBytes) TRY(HandOverBytes(encoder));
+    if (mcu > 0) {
+      for (int j = 0; j < blocks_in_mcu; ++j) blocks[j].samples += steps[j];
+    }
     // The whole MCU is transformed first, so that a wide kernel can take its blocks in pairs.
-    std::array<BlockToTransform, kMaxMcuBlocks> blocks;
-    std::array<int, kMaxMcuBlocks> components;
-    alignas(16) std::array<Block, kMaxMcuBlocks> coefficients;  // see FindCoefficientsSse2
-    int blocks_in_mcu = 0;
-    ForEachBlock(encoder.band, frame, mcu, 0, [&](int i, const int16_t* samples, size_t stride) {
-      blocks[blocks_in_mcu] = {samples, stride, &encoder.components[i].reciprocals,
-                               &coefficients[blocks_in_mcu]};
-      components[blocks_in_mcu++] = i;
-    });
     Transform<K>(std::span(blocks).first(blocks_in_mcu));
     for (int j = 0; j < blocks_in_mcu; ++j) {
-      EncodeBlock<K != Kernels::kPlain>(encoder.writer, encoder.components[components[j]], coefficients[j]);
+      EncodeBlock<K != Kernels::kPlain>(encoder.writer, *components[j], coefficients[j]);
     }
   }
   // The scan's last byte is filled up with zeros.
