@@ -75,17 +75,20 @@ inline void ClearBlock(Block& block) {
 // vector code is inline, since it is shorter than a call: a sample is 8 x dc, saturated.
 void InverseDctFlatPlain(int16_t dc, int16_t* samples, size_t stride);
 
+#ifdef __SSE2__
+inline void InverseDctFlatSse2(int16_t dc, int16_t* samples, size_t stride) {
+  __m128i value = _mm_set1_epi16(dc);
+  value = _mm_adds_epi16(value, value), value = _mm_adds_epi16(value, value);
+  value = _mm_adds_epi16(value, value);
+  for (int row = 0; row < kBlockSide; ++row) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + row * stride), value);
+  }
+}
+#endif
+
 inline void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride) {
 #ifdef __SSE2__
-  if (UseSse2()) {
-    __m128i value = _mm_set1_epi16(dc);
-    value = _mm_adds_epi16(value, value), value = _mm_adds_epi16(value, value);
-    value = _mm_adds_epi16(value, value);
-    for (int row = 0; row < kBlockSide; ++row) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + row * stride), value);
-    }
-    return;
-  }
+  if (UseSse2()) return InverseDctFlatSse2(dc, samples, stride);
 #endif
   InverseDctFlatPlain(dc, samples, stride);
 }
