@@ -1,11 +1,6 @@
 #include "codec/jpeg/decoder.h"
 
 #include <algorithm>
-#include <type_traits>
-
-#ifdef __SSE2__
-#include "codec/jpeg/inverse_dct_vector.h"
-#endif
 
 namespace truv::jpeg {
 namespace {
@@ -122,48 +117,6 @@ inline Step FindStep(const BlockBits& in, const DecodeLookup& lookup) {
   return {symbol.bits, symbol.run, TakeValue(in, symbol)};
 }
 
-// ---- The transforms of one kind of kernels ----
-
-// The kind is chosen once for a run of MCUs and not for each block. The SSE2 transform is built in here
-// rather than called: a 32-bit build realigns the stack in every function that keeps vectors there, and this
-// way does so once for the run.
-template <Kernels kKind>
-using KernelsOf = std::integral_constant<Kernels, kKind>;
-
-template <class Run>
-inline int WithKernels(Run run) {
-#if TRUV_JPEG_AVX2
-  if (UseAvx2()) return run(KernelsOf<Kernels::kAvx2>{});
-#endif
-#ifdef __SSE2__
-  if (UseSse2()) return run(KernelsOf<Kernels::kSse2>{});
-#endif
-  return run(KernelsOf<Kernels::kPlain>{});
-}
-
-template <Kernels kKind>
-inline void InverseTransform(const Block& coefficients, int16_t* samples, size_t stride) {
-  if constexpr (kKind == Kernels::kPlain) {
-    InverseDct8x8Plain(coefficients, samples, stride);
-#ifdef __SSE2__
-  } else if constexpr (kKind == Kernels::kSse2) {
-    InverseDct8x8Sse2(coefficients, samples, stride);
-#endif
-#if TRUV_JPEG_AVX2
-  } else if constexpr (kKind == Kernels::kAvx2) {
-    InverseDct8x8Avx2(coefficients, samples, stride);
-#endif
-  }
-}
-
-template <Kernels kKind>
-inline void InverseTransformFlat(int16_t dc, int16_t* samples, size_t stride) {
-#ifdef __SSE2__
-  if constexpr (kKind != Kernels::kPlain) return InverseDctFlatSse2(dc, samples, stride);
-#endif
-  InverseDctFlatPlain(dc, samples, stride);
-}
-
 // ---- Blocks ----
 
 template <Kernels kKind>
@@ -179,7 +132,7 @@ void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* sampl
   const int16_t dc = Dequantize(component.last_dc, component.dequantizers[0]);
   advance();
   if (step.run == kRunToEnd) {
-    InverseTransformFlat<kKind>(dc, samples, stride);
+    InverseDctFlatOf<kKind>(dc, samples, stride);
   } else {
     Block block;
     ClearBlock(block);
@@ -192,7 +145,7 @@ void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* sampl
       block[dequantizer.place] = Dequantize(step.value, dequantizer);
       if (++k >= kBlockSize) break;
     }
-    InverseTransform<kKind>(block, samples, stride);
+    InverseDct8x8Of<kKind>(block, samples, stride);
   }
   reader.position = in.Position() + step.bits;
 }
@@ -236,9 +189,8 @@ void SkipMcu(Decoder& decoder) {
 template <Kernels kKind>
 void FillWithGray(Decoder& decoder, int first_column, int end_column, int row) {
   for (int column = first_column; column < end_column; ++column) {
-    ForEachBlock(decoder.band, *decoder.frame, column, row, [](int, int16_t* samples, size_t stride) {
-      InverseTransformFlat<kKind>(0, samples, stride);
-    });
+    ForEachBlock(decoder.band, *decoder.frame, column, row,
+                 [](int, int16_t* samples, size_t stride) { InverseDctFlatOf<kKind>(0, samples, stride); });
   }
 }
 
@@ -299,6 +251,8 @@ int DecodeMcusWith(Decoder& decoder, int mcu_row, int first_column, int count) {
 
 }  // namespace
 
+// The kernels are chosen once for a run of MCUs and not for each block. The full transform stays a call:
+// built in here, it would leave the Huffman decoding of a 32-bit build fewer registers, and takes longer.
 int DecodeMcus(Decoder& decoder, int mcu_row, int first_column, int count) {
   return WithKernels(
       [&](auto kind) { return DecodeMcusWith<kind()>(decoder, mcu_row, first_column, count); });
