@@ -47,14 +47,23 @@ void InverseDct8x8Sse2(const Block& coefficients, int16_t* samples, size_t strid
 void InverseDct8x8Avx2(const Block& coefficients, int16_t* samples, size_t stride);
 #endif
 
-inline void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride) {
-#if TRUV_JPEG_AVX2
-  if (UseAvx2()) return InverseDct8x8Avx2(coefficients, samples, stride);
-#endif
+template <Kernels kKind>
+inline void InverseDct8x8Of(const Block& coefficients, int16_t* samples, size_t stride) {
+  if constexpr (kKind == Kernels::kPlain) {
+    InverseDct8x8Plain(coefficients, samples, stride);
 #ifdef __SSE2__
-  if (UseSse2()) return InverseDct8x8Sse2(coefficients, samples, stride);
+  } else if constexpr (kKind == Kernels::kSse2) {
+    InverseDct8x8Sse2(coefficients, samples, stride);
 #endif
-  InverseDct8x8Plain(coefficients, samples, stride);
+#if TRUV_JPEG_AVX2
+  } else if constexpr (kKind == Kernels::kAvx2) {
+    InverseDct8x8Avx2(coefficients, samples, stride);
+#endif
+  }
+}
+
+inline void InverseDct8x8(const Block& coefficients, int16_t* samples, size_t stride) {
+  WithKernels([&](auto kind) { InverseDct8x8Of<kind()>(coefficients, samples, stride); });
 }
 
 // A block of zeros, to decode coefficients into. Written out as eight stores of a vector, since a compiler
@@ -75,9 +84,10 @@ inline void ClearBlock(Block& block) {
 // vector code is inline, since it is shorter than a call: a sample is 8 x dc, saturated.
 void InverseDctFlatPlain(int16_t dc, int16_t* samples, size_t stride);
 
-inline void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride) {
+template <Kernels kKind>
+inline void InverseDctFlatOf(int16_t dc, int16_t* samples, size_t stride) {
 #ifdef __SSE2__
-  if (UseSse2()) {
+  if constexpr (kKind != Kernels::kPlain) {
     __m128i value = _mm_set1_epi16(dc);
     value = _mm_adds_epi16(value, value), value = _mm_adds_epi16(value, value);
     value = _mm_adds_epi16(value, value);
@@ -88,6 +98,10 @@ inline void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride) {
   }
 #endif
   InverseDctFlatPlain(dc, samples, stride);
+}
+
+inline void InverseDctFlat(int16_t dc, int16_t* samples, size_t stride) {
+  WithKernels([&](auto kind) { InverseDctFlatOf<kind()>(dc, samples, stride); });
 }
 
 }  // namespace truv::jpeg

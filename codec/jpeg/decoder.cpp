@@ -60,27 +60,30 @@ Symbol FindLongCode(const DecodeLookup& lookup, uint32_t bits) {
 
 inline uint32_t Top(BitWord bits) { return static_cast<uint32_t>(bits >> (sizeof bits * 8 - 32)); }
 
-// The bits of a block from `position` on, taken from a register that is filled again only when it may no
-// longer hold a short code; the rarer longer ones are read from the data again.
+// The bits of a block, from a word read at `filled_at` that is read again only when it may no longer hold a
+// short code; the rarer longer ones are read from the data again. The word stays as it was read and the bits
+// at hand are shifted out of it afresh for each code: a 32-bit build keeps the word on the stack, and a
+// shift of it in place would put a store and its load in the path from one code to the next.
 struct BlockBits {
   const ScanReader& reader;
-  uint32_t position;
-  uint32_t fill_after;  // the position past which the register may hold less than a short code
-  BitWord bits;
+  uint32_t filled_at;
+  uint32_t used = 0;  // of the word; at most kValidBits - DecodeLookup::kBits once a code is taken
+  BitWord word;
 
-  explicit BlockBits(const ScanReader& from) : reader(from), position(from.position) { Fill(); }
-
-  void Fill() {
-    fill_after = position + (kValidBits - DecodeLookup::kBits);
-    bits = PeekBits(reader, position);
+  explicit BlockBits(const ScanReader& from) : reader(from), filled_at(from.position) {
+    word = PeekBits(reader, filled_at);
   }
 
-  int Valid() const { return static_cast<int>(fill_after - position) + DecodeLookup::kBits; }
+  uint32_t Position() const { return filled_at + used; }
+  int Valid() const { return kValidBits - static_cast<int>(used); }
+  uint32_t Top() const { return truv::jpeg::Top(word << used); }
 
   void Skip(uint32_t count) {
-    position += count;
-    bits <<= count;
-    if (position > fill_after) Fill();
+    used += count;
+    if (used > kValidBits - DecodeLookup::kBits) {
+      filled_at += used, used = 0;
+      word = PeekBits(reader, filled_at);
+    }
   }
 };
 
@@ -88,9 +91,9 @@ struct BlockBits {
 inline int TakeValue(const BlockBits& in, Symbol symbol) {
   if (symbol.bits > in.Valid()) [[unlikely]] {
     const Symbol value_alone = {symbol.size, 0, symbol.size, symbol.run};
-    return ValueOf(value_alone, Top(PeekBits(in.reader, in.position + symbol.length)));
+    return ValueOf(value_alone, Top(PeekBits(in.reader, in.Position() + symbol.length)));
   }
-  return ValueOf(symbol, Top(in.bits));
+  return ValueOf(symbol, in.Top());
 }
 
 // A code and its value, as the block decoder takes them.
@@ -101,7 +104,7 @@ struct Step {
 };
 
 inline Step FindStep(const BlockBits& in, const DecodeLookup& lookup) {
-  const uint32_t top = Top(in.bits);
+  const uint32_t top = in.Top();
   const ShortCode code = lookup.short_codes[top >> (32 - DecodeLookup::kBits)];
   if (code.bits != 0) [[likely]] {
     return {code.bits, code.run, code.value};
@@ -110,10 +113,13 @@ inline Step FindStep(const BlockBits& in, const DecodeLookup& lookup) {
   const Symbol symbol = code.run != 0 ? lookup.symbols[code.value]
                         : in.Valid() >= kMaxCodeLength
                             ? FindLongCode(lookup, top)
-                            : FindLongCode(lookup, Top(PeekBits(in.reader, in.position)));
+                            : FindLongCode(lookup, Top(PeekBits(in.reader, in.Position())));
   return {symbol.bits, symbol.run, TakeValue(in, symbol)};
 }
 
+// ---- Blocks ----
+
+template <Kernels kKind>
 void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* samples, size_t stride) {
   BlockBits in(reader);
   Step step = FindStep(in, *component.dc);
@@ -126,7 +132,7 @@ void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* sampl
   const int16_t dc = Dequantize(component.last_dc, component.dequantizers[0]);
   advance();
   if (step.run == kRunToEnd) {
-    InverseDctFlat(dc, samples, stride);
+    InverseDctFlatOf<kKind>(dc, samples, stride);
   } else {
     Block block;
     ClearBlock(block);
@@ -139,9 +145,9 @@ void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* sampl
       block[dequantizer.place] = Dequantize(step.value, dequantizer);
       if (++k >= kBlockSize) break;
     }
-    InverseDct8x8(block, samples, stride);
+    InverseDct8x8Of<kKind>(block, samples, stride);
   }
-  reader.position = in.position + step.bits;
+  reader.position = in.Position() + step.bits;
 }
 
 // ---- MCUs and restarts ----
@@ -165,23 +171,26 @@ int RestartIfDue(Decoder& decoder) {
   return at_marker ? Restart(decoder) : SUCCESS;
 }
 
+template <Kernels kKind>
 void DecodeMcu(Decoder& decoder, int column, int row) {
   ForEachBlock(decoder.band, *decoder.frame, column, row, [&](int i, int16_t* samples, size_t stride) {
-    DecodeBlock(decoder.reader, decoder.components[i], samples, stride);
+    DecodeBlock<kKind>(decoder.reader, decoder.components[i], samples, stride);
   });
 }
 
+template <Kernels kKind>
 void SkipMcu(Decoder& decoder) {
   Block unused;
   ForEachBlock(decoder.band, *decoder.frame, 0, 0, [&](int i, int16_t*, size_t) {
-    DecodeBlock(decoder.reader, decoder.components[i], unused.data(), kBlockSide);
+    DecodeBlock<kKind>(decoder.reader, decoder.components[i], unused.data(), kBlockSide);
   });
 }
 
+template <Kernels kKind>
 void FillWithGray(Decoder& decoder, int first_column, int end_column, int row) {
   for (int column = first_column; column < end_column; ++column) {
     ForEachBlock(decoder.band, *decoder.frame, column, row,
-                 [](int, int16_t* samples, size_t stride) { InverseDctFlat(0, samples, stride); });
+                 [](int, int16_t* samples, size_t stride) { InverseDctFlatOf<kKind>(0, samples, stride); });
   }
 }
 
@@ -219,22 +228,34 @@ int BeginScan(Decoder& decoder, ScanSource source) {
   return StartScan(decoder.reader, source);
 }
 
-int DecodeMcus(Decoder& decoder, int mcu_row, int first_column, int count) {
+namespace {
+
+template <Kernels kKind>
+int DecodeMcusWith(Decoder& decoder, int mcu_row, int first_column, int count) {
   const int visible_end = std::min(first_column + count, McusAcross(*decoder.frame));
   for (int column = first_column; column < first_column + count; ++column) {
     TRY(PrepareMcu(decoder.reader));
     TRY(RestartIfDue(decoder));
-    column < visible_end ? DecodeMcu(decoder, column, mcu_row) : SkipMcu(decoder);
+    column < visible_end ? DecodeMcu<kKind>(decoder, column, mcu_row) : SkipMcu<kKind>(decoder);
     if (BitsLeft(decoder.reader) >= 0) continue;
 
     if (decoder.reader.end == SegmentEnd::kEndOfData) return ERR_CODEC_EOF;
     // A marker came early. Without an interval to say where its data belongs, that is the next row.
     if (decoder.frame->restart_interval == 0) {
-      FillWithGray(decoder, column, visible_end, mcu_row);
+      FillWithGray<kKind>(decoder, column, visible_end, mcu_row);
       return Restart(decoder);
     }
   }
   return SUCCESS;
+}
+
+}  // namespace
+
+// The kernels are chosen once for a run of MCUs and not for each block. The full transform stays a call:
+// built in here, it would leave the Huffman decoding of a 32-bit build fewer registers, and takes longer.
+int DecodeMcus(Decoder& decoder, int mcu_row, int first_column, int count) {
+  return WithKernels(
+      [&](auto kind) { return DecodeMcusWith<kind()>(decoder, mcu_row, first_column, count); });
 }
 
 }  // namespace truv::jpeg

@@ -45,15 +45,11 @@ using ColorSampler = int (*)(const uint8_t* pixels, int count, int16_t* luma, in
                              bool begins_chroma);
 
 #if defined(__SSE2__)
-inline constexpr bool kHasVectorKernels = true;
-
 void ForwardDct8x8Sse2(const int16_t* samples, size_t stride, const Block& reciprocals, Block& coefficients);
 
 // For pixels of 24 or 32 bits in an ORDER_, of which `pixels` (1, 2 or 4, the last over two rows) make one
 // chroma sample. Null for other pixels.
 ColorSampler ColorSamplerSse2(int bpp, int order, int pixels);
-#else
-inline constexpr bool kHasVectorKernels = false;
 #endif
 
 #if TRUV_JPEG_AVX2

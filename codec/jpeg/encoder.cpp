@@ -358,20 +358,10 @@ int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanS
   encoder.sink = sink;
   encoder.bytes_per_pixel = bpp / 8;
   encoder.writer.next = encoder.bytes.data();
-  const auto use = [&]<Kernels K>() {
-    ChooseSamplers(encoder, bpp, order, K);
-    encoder.encode_mcu_row = EncodeMcuRow<K>;
-  };
-#if TRUV_JPEG_AVX2
-  if (UseAvx2()) {
-    use.operator()<Kernels::kAvx2>();
-  } else
-#endif
-      if (kHasVectorKernels && UseSse2()) {
-    use.operator()<Kernels::kSse2>();
-  } else {
-    use.operator()<Kernels::kPlain>();
-  }
+  WithKernels([&](auto kind) {
+    ChooseSamplers(encoder, bpp, order, kind());
+    encoder.encode_mcu_row = EncodeMcuRow<kind()>;
+  });
   MakeShares(encoder, order);
   for (int i = 0; i < ComponentCount(frame); ++i) {
     encoder.components[i].reciprocals = MakeReciprocals(frame.components[i].quant);

@@ -4,6 +4,8 @@
 
 #pragma once
 
+#include <type_traits>
+
 namespace truv::jpeg {
 
 // The plain code, or vector kernels of one instruction set with those below it for what is left over.
@@ -32,5 +34,21 @@ inline bool UseSse2() { return g_widest_kernels != Kernels::kPlain; }
 #if TRUV_JPEG_AVX2
 inline bool UseAvx2() { return g_widest_kernels == Kernels::kAvx2 && HasAvx2(); }
 #endif
+
+template <Kernels kKind>
+using KernelsOf = std::integral_constant<Kernels, kKind>;
+
+// Calls `run(KernelsOf<kind>{})` for the kernels that are to run, so that code built for each kind
+// chooses once.
+template <class Run>
+inline decltype(auto) WithKernels(Run run) {
+#if TRUV_JPEG_AVX2
+  if (UseAvx2()) return run(KernelsOf<Kernels::kAvx2>{});
+#endif
+#ifdef __SSE2__
+  if (UseSse2()) return run(KernelsOf<Kernels::kSse2>{});
+#endif
+  return run(KernelsOf<Kernels::kPlain>{});
+}
 
 }  // namespace truv::jpeg
