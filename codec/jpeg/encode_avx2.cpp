@@ -37,6 +37,7 @@ struct Avx2 {
   // (a x b + 16384) >> 15, kept to 16 bits.
   static constexpr bool kHasRoundedProduct = true;
   static V RoundedProduct(V a, V b) { return _mm256_mulhrs_epi16(a, b); }
+  static V AverageUnsigned(V a, V b) { return _mm256_avg_epu16(a, b); }  // rounded up
   static V MultiplyAdd(V a, V b) { return _mm256_madd_epi16(a, b); }
   static V PackSigned32(V a, V b) { return _mm256_packs_epi32(a, b); }
   template <int Bits>

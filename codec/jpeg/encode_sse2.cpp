@@ -25,6 +25,7 @@ struct Sse2 {
   static V MulLow(V a, V b) { return _mm_mullo_epi16(a, b); }
   static constexpr bool kHasRoundedProduct = false;  // from SSSE3 on
   static V RoundedProduct(V a, V) { return a; }
+  static V AverageUnsigned(V a, V b) { return _mm_avg_epu16(a, b); }  // rounded up
   static V MultiplyAdd(V a, V b) { return _mm_madd_epi16(a, b); }
   static V PackSigned32(V a, V b) { return _mm_packs_epi32(a, b); }
   template <int Bits>

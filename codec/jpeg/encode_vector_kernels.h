@@ -21,14 +21,36 @@ namespace {
 constexpr int16_t kCos8th = 30274, kCos4th = 23170, kSin8th = 12540;
 constexpr int kHalf = 16384;
 
-// (value x factor + Round) >> 15 from the two halves of the product, which wraps as the plain one does.
+// (value x factor + Round) >> 15 from the two halves of the product, which wraps as the plain one does. What
+// the rounding carries out of the low half, and the bit below the high half, are the top two bits of the
+// low half plus Round, which the unsigned average takes without losing its 17th bit.
 template <class Isa, int Round>
 inline typename Isa::V Times(typename Isa::V value, typename Isa::V factor) {
   if constexpr (Round == kHalf && Isa::kHasRoundedProduct) return Isa::RoundedProduct(value, factor);
-  constexpr int kSpare = std::countr_zero(unsigned{Round});
   const auto high = Isa::MulHigh(value, factor), low = Isa::MulLow(value, factor);
-  const auto rounded = Isa::Add(Isa::template ShiftRightLogical<kSpare>(low), Isa::Set(1));
-  return Isa::Add(Isa::template ShiftLeft<1>(high), Isa::template ShiftRightLogical<15 - kSpare>(rounded));
+  const auto carry = Isa::template ShiftRightLogical<14>(Isa::AverageUnsigned(low, Isa::Set(Round - 1)));
+  return Isa::Add(Isa::Add(high, high), carry);
+}
+
+// The same for a value whose magnitude is below `Bound` (0 for any value). A value that can be moved up far
+// enough without losing bits needs only the high half of its product: with value x 2^(16 - s) for Round =
+// 2^s that is value x factor / 2^s rounded down, from which rounding at 2^s and cutting to 15 bits is one
+// more addition and shift. With a rounded product it is value x 2^(14 - s) that has to fit.
+template <class Isa, int Round, int Bound>
+inline typename Isa::V NarrowTimes(typename Isa::V value, typename Isa::V factor) {
+  constexpr int kSpare = std::countr_zero(unsigned{Round});
+  if constexpr (Bound == 0) {
+    return Times<Isa, Round>(value, factor);
+  } else if constexpr (Isa::kHasRoundedProduct && Bound <= 2 << kSpare) {
+    if constexpr (kSpare == 14) return Isa::RoundedProduct(value, factor);
+    constexpr int kUp = 14 - kSpare;
+    return Isa::template ShiftRight<kUp>(Isa::RoundedProduct(Isa::template ShiftLeft<kUp>(value), factor));
+  } else if constexpr (Bound <= 1 << (kSpare - 1)) {
+    const auto floor = Isa::MulHigh(Isa::template ShiftLeft<16 - kSpare>(value), factor);
+    return Isa::template ShiftRight<15 - kSpare>(Isa::Add(floor, Isa::Set(1)));
+  } else {
+    return Times<Isa, Round>(value, factor);
+  }
 }
 
 template <class Isa>
@@ -56,11 +78,15 @@ inline void Transpose(typename Isa::V (&x)[kBlockSide]) {
   }
 }
 
-// One pass of the plain code, over the lines of `x`, in place.
-template <class Isa, int FirstRound, int LastRound>
+// One pass of the plain code, over the lines of `x`, in place. `Bound`, when not 0, is above the magnitude
+// of every input, and lets the products of the values that stay small be taken with fewer instructions.
+template <class Isa, int FirstRound, int LastRound, int Bound>
 inline void ForwardPass(typename Isa::V (&x)[kBlockSide]) {
   using V = typename Isa::V;
   const auto sum = Isa::Add, difference = Isa::Sub;
+  // Bounds of the differences of two inputs, and of the sums and differences of the second stage (p and
+  // q are below 2 x Bound, m4 and m5 below 3 x Bound / 2).
+  constexpr int kOnce = 2 * Bound, kTwice = 4 * Bound;
   const V a = sum(x[0], x[7]), b = sum(x[3], x[4]), c = sum(x[1], x[6]), d = sum(x[2], x[5]);
   const V t7 = difference(x[0], x[7]), t6 = difference(x[1], x[6]);
   const V t5 = difference(x[2], x[5]), t4 = difference(x[3], x[4]);
@@ -69,18 +95,19 @@ inline void ForwardPass(typename Isa::V (&x)[kBlockSide]) {
   x[0] = sum(sum(a, b), sum(c, d));
   x[4] = difference(sum(a, b), sum(c, d));
   const V even_middle = HalfDifference<Isa>(difference(a, b), difference(c, d));
-  const V even_offset = Times<Isa, kHalf>(difference(c, d), cos4th);
+  const V even_offset = NarrowTimes<Isa, kHalf, kTwice>(difference(c, d), cos4th);
   x[2] = sum(even_middle, even_offset);
   x[6] = difference(even_middle, even_offset);
 
   const V p = HalfDifference<Isa>(t6, t5), q = HalfDifference<Isa>(t7, t4);
-  const V m5 = Times<Isa, FirstRound>(t5, cos4th), m4 = Times<Isa, FirstRound>(t4, cos4th);
+  const V m5 = NarrowTimes<Isa, FirstRound, kOnce>(t5, cos4th),
+          m4 = NarrowTimes<Isa, FirstRound, kOnce>(t4, cos4th);
   const V middle35 = HalfDifference<Isa>(difference(q, m5), difference(p, m4));
-  const V offset35 = Times<Isa, kHalf>(difference(p, m4), Isa::Set(kSin8th));
+  const V offset35 = NarrowTimes<Isa, kHalf, kTwice>(difference(p, m4), Isa::Set(kSin8th));
   x[3] = sum(middle35, offset35);
   x[5] = difference(middle35, offset35);
   const V middle17 = HalfDifference<Isa>(sum(q, m5), sum(p, m4));
-  const V offset17 = Times<Isa, LastRound>(sum(p, m4), Isa::Set(kCos8th));
+  const V offset17 = NarrowTimes<Isa, LastRound, kTwice>(sum(p, m4), Isa::Set(kCos8th));
   x[1] = sum(middle17, offset17);
   x[7] = difference(middle17, offset17);
 }
@@ -92,9 +119,9 @@ inline void ForwardDct(Load load, Reciprocals reciprocals, Store store) {
   typename Isa::V x[kBlockSide];
   for (int row = 0; row < kBlockSide; ++row) x[row] = Isa::template ShiftRight<5>(load(row));
   Transpose<Isa>(x);
-  ForwardPass<Isa, kHalf / 2, kHalf / 8>(x);
+  ForwardPass<Isa, kHalf / 2, kHalf / 8, (INT16_MAX >> 5) + 1>(x);
   Transpose<Isa>(x);
-  ForwardPass<Isa, kHalf / 16, kHalf>(x);
+  ForwardPass<Isa, kHalf / 16, kHalf, 0>(x);
   for (int row = 0; row < kBlockSide; ++row) store(row, Times<Isa, kHalf>(x[row], reciprocals(row)));
 }
 

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "codec/jpeg/dct.h"
+#include "codec/jpeg/encode_kernels.h"
 #include "codec/jpeg/encoder.h"
 #include "codec/jpeg/kernels.h"
 #include "codec/jpeg/pixels.h"
@@ -252,6 +253,44 @@ TEST(JpegTransforms, StayCloseToTheExactOnesOnExtremeBlocks) {
     }
     jpeg::InverseDct8x8(scaled, back.data(), 8);
     for (int x = 0; x < 64; ++x) ASSERT_NEAR(back[x] / 256.0, samples[x] / 128, 2) << pattern;
+  }
+}
+
+// The vector transforms take shortcuts where their values stay small, which must hold for any sample: so
+// blocks at and near the extremes of 16 bits, and random ones, with the steps of 1 that keep most of
+// every product and with random steps.
+TEST(JpegTransforms, TheVectorCodeGivesThePlainCoefficientsForAnySamples) {
+  std::minstd_rand random(11);
+  jpeg::QuantTable ones, mixed;
+  ones.fill(1);
+  for (auto& step : mixed) step = 1 + random() % 255;
+  const int16_t kEdges[] = {INT16_MIN, INT16_MIN + 31, -16384, -32, -1, 0, 31, 32, 16383, INT16_MAX - 31,
+                            INT16_MAX};
+  for (const jpeg::QuantTable& steps : {ones, mixed}) {
+    const jpeg::Block reciprocals = jpeg::MakeReciprocals(steps);
+    for (int round = 0; round < 3000; ++round) {
+      jpeg::Block samples[2], plain[2];
+      for (jpeg::Block& block : samples) {
+        for (int16_t& sample : block) {
+          sample = round % 3 == 0   ? kEdges[random() % std::size(kEdges)]
+                   : round % 3 == 1 ? static_cast<int16_t>(random())
+                                    : static_cast<int16_t>((random() % 256 - 128) * 128);
+        }
+      }
+      for (int i = 0; i < 2; ++i) jpeg::ForwardDct8x8(samples[i].data(), 8, reciprocals, plain[i]);
+      jpeg::Block sse2;
+      jpeg::ForwardDct8x8Sse2(samples[0].data(), 8, reciprocals, sse2);
+      ASSERT_EQ(sse2, plain[0]) << round;
+#if TRUV_JPEG_AVX2
+      if (jpeg::HasAvx2()) {
+        jpeg::Block avx2[2];
+        jpeg::ForwardDct8x8PairAvx2({samples[0].data(), 8, &reciprocals, &avx2[0]},
+                                    {samples[1].data(), 8, &reciprocals, &avx2[1]});
+        ASSERT_EQ(avx2[0], plain[0]) << round;
+        ASSERT_EQ(avx2[1], plain[1]) << round;
+      }
+#endif
+    }
   }
 }
 
