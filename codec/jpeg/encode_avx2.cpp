@@ -15,6 +15,7 @@
 // What is included before this line keeps the instruction set of the rest of the library, so that none of
 // its inline functions comes out in a form that needs AVX2.
 #pragma GCC target("avx2")
+#pragma GCC optimize("schedule-insns", "sched-pressure")
 
 #include "codec/jpeg/encode_vector_kernels.h"
 
@@ -24,7 +25,6 @@ namespace {
 struct Avx2 {
   using V = __m256i;
   static constexpr int kPixelsPerStep = 32;
-  static constexpr bool kHalvesInOrder = false;  // see LoadPixels
 
   static V Zero() { return _mm256_setzero_si256(); }
   static V Set(int16_t value) { return _mm256_set1_epi16(value); }
@@ -38,8 +38,6 @@ struct Avx2 {
   static constexpr bool kHasRoundedProduct = true;
   static V RoundedProduct(V a, V b) { return _mm256_mulhrs_epi16(a, b); }
   static V AverageUnsigned(V a, V b) { return _mm256_avg_epu16(a, b); }  // rounded up
-  static V MultiplyAdd(V a, V b) { return _mm256_madd_epi16(a, b); }
-  static V PackSigned32(V a, V b) { return _mm256_packs_epi32(a, b); }
   template <int Bits>
   static V ShiftLeft(V a) {
     return _mm256_slli_epi16(a, Bits);

@@ -4,6 +4,9 @@
 
 #include <emmintrin.h>
 
+// The order of work that spills the fewest registers in a 32-bit build, which has only eight.
+#pragma GCC optimize("schedule-insns", "sched-pressure")
+
 #include "codec/jpeg/encode_vector_kernels.h"
 
 namespace truv::jpeg {
@@ -13,7 +16,6 @@ namespace {
 struct Sse2 {
   using V = __m128i;
   static constexpr int kPixelsPerStep = 16;
-  static constexpr bool kHalvesInOrder = true;  // the pixels of the second half follow those of the first
 
   static V Zero() { return _mm_setzero_si128(); }
   static V Set(int16_t value) { return _mm_set1_epi16(value); }
@@ -26,8 +28,6 @@ struct Sse2 {
   static constexpr bool kHasRoundedProduct = false;  // from SSSE3 on
   static V RoundedProduct(V a, V) { return a; }
   static V AverageUnsigned(V a, V b) { return _mm_avg_epu16(a, b); }  // rounded up
-  static V MultiplyAdd(V a, V b) { return _mm_madd_epi16(a, b); }
-  static V PackSigned32(V a, V b) { return _mm_packs_epi32(a, b); }
   template <int Bits>
   static V ShiftLeft(V a) {
     return _mm_slli_epi16(a, Bits);
@@ -56,6 +56,11 @@ struct Sse2 {
   static V UnpackHigh32(V a, V b) { return _mm_unpackhi_epi32(a, b); }
   static V UnpackLow64(V a, V b) { return _mm_unpacklo_epi64(a, b); }
   static V UnpackHigh64(V a, V b) { return _mm_unpackhi_epi64(a, b); }
+
+  static void StoreInOrder(int16_t* at, V first, V second) {
+    Store(at, first);
+    Store(at + 8, second);
+  }
 
   template <size_t Count>
   static void LoadPixels(const uint8_t* pixels, V (&x)[Count]) {

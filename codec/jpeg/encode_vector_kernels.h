@@ -199,30 +199,24 @@ template <int Order>
 constexpr ColorWeights kByPlace[] = {Order == ORDER_BGR ? kBlueWeights : kRedWeights, kGreenWeights,
                                      Order == ORDER_BGR ? kRedWeights : kBlueWeights};
 
-// Y, Cb and Cr of the pixels of a register, each channel given as value - 128.
-template <class Isa, int Order, int PixelsPerChroma>
-inline void Convert(const typename Isa::V (&w)[3], typename Isa::V& y, typename Isa::V& cb,
-                    typename Isa::V& cr) {
-  const typename Isa::V negatives[] = {Isa::template ShiftRight<15>(w[0]), Isa::template ShiftRight<15>(w[1]),
-                                       Isa::template ShiftRight<15>(w[2])};
-  y = cb = cr = Isa::Zero();
-  [&]<int... Place>(std::integer_sequence<int, Place...>) {
-    ((y = AddShare<Isa, MakeTerm(kByPlace<Order>[Place].y, 1)>(y, w[Place], negatives[Place])), ...);
-    ((cb = AddShare<Isa, MakeTerm(kByPlace<Order>[Place].cb, PixelsPerChroma)>(cb, w[Place],
-                                                                               negatives[Place])),
-     ...);
-    ((cr = AddShare<Isa, MakeTerm(kByPlace<Order>[Place].cr, PixelsPerChroma)>(cr, w[Place],
-                                                                               negatives[Place])),
-     ...);
-  }
-  (std::make_integer_sequence<int, 3>());
+// Adds the shares of one channel of the pixels of a register, given as value - 128, to their Y, Cb and Cr.
+// A channel at a time keeps fewer values live than a component at a time.
+template <class Isa, int Order, int PixelsPerChroma, int Place>
+inline void AddChannel(typename Isa::V w, typename Isa::V& y, typename Isa::V& cb, typename Isa::V& cr) {
+  constexpr ColorWeights kWeights = kByPlace<Order>[Place];
+  const auto negatives = Isa::template ShiftRight<15>(w);
+  y = AddShare<Isa, MakeTerm(kWeights.y, 1)>(y, w, negatives);
+  cb = AddShare<Isa, MakeTerm(kWeights.cb, PixelsPerChroma)>(cb, w, negatives);
+  cr = AddShare<Isa, MakeTerm(kWeights.cr, PixelsPerChroma)>(cr, w, negatives);
 }
 
 // Given the pixels of each 128-bit half in three or four registers, one after the other, each step
-// interleaves the two halves of the sequence as bytes; four steps sort it by channel.
+// interleaves the two halves of the sequence as bytes. Three steps leave the bytes of the even pixels in its
+// first half and those of the odd ones in its second, eight of each channel in turn: blue, green, red (and
+// the fourth byte) of pixels 0, 2, ..., 14, then the same of pixels 1, 3, ..., 15.
 template <class Isa>
 inline void SplitChannels(typename Isa::V (&x)[3], std::integral_constant<int, 24>) {
-  for (int step = 0; step < 4; ++step) {
+  for (int step = 0; step < 3; ++step) {
     const auto next_a = Isa::UnpackLow8(x[0], Isa::template BytesDown<8>(x[1]));
     const auto next_b = Isa::UnpackHigh8(x[0], Isa::template BytesUp<8>(x[2]));
     x[2] = Isa::UnpackLow8(x[1], Isa::template BytesDown<8>(x[2]));
@@ -233,7 +227,7 @@ inline void SplitChannels(typename Isa::V (&x)[3], std::integral_constant<int, 2
 
 template <class Isa>
 inline void SplitChannels(typename Isa::V (&x)[4], std::integral_constant<int, 32>) {
-  for (int step = 0; step < 4; ++step) {
+  for (int step = 0; step < 3; ++step) {
     const auto next_a = Isa::UnpackLow8(x[0], x[2]), next_b = Isa::UnpackHigh8(x[0], x[2]);
     x[2] = Isa::UnpackLow8(x[1], x[3]);
     x[3] = Isa::UnpackHigh8(x[1], x[3]);
@@ -242,8 +236,8 @@ inline void SplitChannels(typename Isa::V (&x)[4], std::integral_constant<int, 3
   }
 }
 
-// A ColorSampler. The instruction set loads the pixels of each 128-bit half and, where the two halves do not
-// follow each other, stores samples in the order of the pixels.
+// A ColorSampler. The instruction set loads the pixels of each 128-bit half and stores the samples of two
+// registers, whose halves hold eight pixels each, in the order of the pixels.
 // `PixelsPerChroma` pixels in the colour order `Order` make one chroma sample.
 template <class Isa, int Bpp, int Order, int PixelsPerChroma>
 int SampleColor(const uint8_t* pixels, int count, int16_t* luma, int16_t* cb, int16_t* cr,
@@ -255,38 +249,35 @@ int SampleColor(const uint8_t* pixels, int count, int16_t* luma, int16_t* cb, in
     V channel[kBytes];
     Isa::LoadPixels(pixels, channel);
     SplitChannels<Isa>(channel, std::integral_constant<int, Bpp>());
-    V y[2], blue[2], red[2];
-    for (int half = 0; half < 2; ++half) {
+    // Of the even pixels, then of the odd ones; the chroma of neighbouring pairs adds up as it goes.
+    constexpr int kChromaSums = PixelsPerChroma == 1 ? 2 : 1;
+    V y[2], blue[kChromaSums], red[kChromaSums];
+    for (int i = 0; i < kChromaSums; ++i) blue[i] = red[i] = Isa::Zero();
+    for (int odd = 0; odd < 2; ++odd) {
       const V zero = Isa::Zero(), middle = Isa::Set(128);
-      const auto w_of = [&](V bytes) {
-        return Isa::Sub(half ? Isa::UnpackHigh8(bytes, zero) : Isa::UnpackLow8(bytes, zero), middle);
+      const auto w_of = [&](int place) {
+        const int at = odd * kBytes * 8 + place * 8;  // in the sequence, in bytes
+        const V bytes = channel[at / 16];
+        return Isa::Sub(at % 16 ? Isa::UnpackHigh8(bytes, zero) : Isa::UnpackLow8(bytes, zero), middle);
       };
-      const V w[] = {w_of(channel[0]), w_of(channel[1]), w_of(channel[2])};
-      Convert<Isa, Order, PixelsPerChroma>(w, y[half], blue[half], red[half]);
-      if constexpr (PixelsPerChroma != 1) {  // the sums of neighbouring pairs
-        blue[half] = Isa::MultiplyAdd(blue[half], Isa::Set(1));
-        red[half] = Isa::MultiplyAdd(red[half], Isa::Set(1));
+      V& chroma_blue = blue[kChromaSums == 1 ? 0 : odd];
+      V& chroma_red = red[kChromaSums == 1 ? 0 : odd];
+      y[odd] = Isa::Zero();
+      [&]<int... Place>(std::integer_sequence<int, Place...>) {
+        (AddChannel<Isa, Order, PixelsPerChroma, Place>(w_of(Place), y[odd], chroma_blue, chroma_red), ...);
       }
-      // Where the second half's pixels follow the first's, each is stored at once, which frees registers.
-      if constexpr (Isa::kHalvesInOrder) {
-        Isa::Store(luma + half * kStep / 2, y[half]);
-        if constexpr (PixelsPerChroma == 1) {
-          Isa::Store(cb + half * kStep / 2, blue[half]);
-          Isa::Store(cr + half * kStep / 2, red[half]);
-        }
-      }
+      (std::make_integer_sequence<int, 3>());
     }
-    if constexpr (!Isa::kHalvesInOrder) {
-      Isa::StoreInOrder(luma, y[0], y[1]);
-      if constexpr (PixelsPerChroma == 1) {
-        Isa::StoreInOrder(cb, blue[0], blue[1]);
-        Isa::StoreInOrder(cr, red[0], red[1]);
-      }
-    }
+    const auto store_in_order = [](int16_t* at, V even, V odd) {
+      Isa::StoreInOrder(at, Isa::UnpackLow16(even, odd), Isa::UnpackHigh16(even, odd));
+    };
+    store_in_order(luma, y[0], y[1]);
     if constexpr (PixelsPerChroma == 1) {
+      store_in_order(cb, blue[0], blue[1]);
+      store_in_order(cr, red[0], red[1]);
       cb += kStep, cr += kStep;
     } else {
-      V blue_sums = Isa::PackSigned32(blue[0], blue[1]), red_sums = Isa::PackSigned32(red[0], red[1]);
+      V blue_sums = blue[0], red_sums = red[0];
       if (!begins_chroma) {
         blue_sums = Isa::Add(blue_sums, Isa::Load(cb));
         red_sums = Isa::Add(red_sums, Isa::Load(cr));
