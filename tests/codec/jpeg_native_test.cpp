@@ -264,8 +264,8 @@ TEST(JpegTransforms, TheVectorCodeGivesThePlainCoefficientsForAnySamples) {
   jpeg::QuantTable ones, mixed;
   ones.fill(1);
   for (auto& step : mixed) step = 1 + random() % 255;
-  const int16_t kEdges[] = {INT16_MIN, INT16_MIN + 31, -16384, -32, -1, 0, 31, 32, 16383, INT16_MAX - 31,
-                            INT16_MAX};
+  const int16_t kEdges[] = {INT16_MIN, INT16_MIN + 31, -16384,         -32,      -1, 0, 31,
+                            32,        16383,          INT16_MAX - 31, INT16_MAX};
   for (const jpeg::QuantTable& steps : {ones, mixed}) {
     const jpeg::Block reciprocals = jpeg::MakeReciprocals(steps);
     for (int round = 0; round < 3000; ++round) {
