@@ -15,6 +15,7 @@
 // What is included before this line keeps the instruction set of the rest of the library, so that none of
 // its inline functions comes out in a form that needs AVX2.
 #pragma GCC target("avx2")
+// As for SSE2: fewer spills.
 #pragma GCC optimize("schedule-insns", "sched-pressure")
 
 #include "codec/jpeg/encode_vector_kernels.h"

@@ -4,7 +4,8 @@
 
 #include <emmintrin.h>
 
-// The order of work that spills the fewest registers in a 32-bit build, which has only eight.
+// Scheduled before registers are allocated, and with an eye on how many are live, the kernels spill fewer of
+// the eight registers that a 32-bit build has.
 #pragma GCC optimize("schedule-insns", "sched-pressure")
 
 #include "codec/jpeg/encode_vector_kernels.h"

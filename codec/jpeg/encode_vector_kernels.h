@@ -32,7 +32,7 @@ inline typename Isa::V Times(typename Isa::V value, typename Isa::V factor) {
   return Isa::Add(Isa::Add(high, high), carry);
 }
 
-// The same for a value whose magnitude is below `Bound` (0 for any value). A value that can be moved up far
+// The same for a value whose magnitude is at most `Bound` (0 for any value). A value that can be moved up far
 // enough without losing bits needs only the high half of its product: with value x 2^(16 - s) for Round =
 // 2^s that is value x factor / 2^s rounded down, from which rounding at 2^s and cutting to 15 bits is one
 // more addition and shift. With a rounded product it is value x 2^(14 - s) that has to fit.
@@ -41,11 +41,11 @@ inline typename Isa::V NarrowTimes(typename Isa::V value, typename Isa::V factor
   constexpr int kSpare = std::countr_zero(unsigned{Round});
   if constexpr (Bound == 0) {
     return Times<Isa, Round>(value, factor);
-  } else if constexpr (Isa::kHasRoundedProduct && Bound <= 2 << kSpare) {
+  } else if constexpr (Isa::kHasRoundedProduct && Bound < 2 << kSpare) {
     if constexpr (kSpare == 14) return Isa::RoundedProduct(value, factor);
     constexpr int kUp = 14 - kSpare;
     return Isa::template ShiftRight<kUp>(Isa::RoundedProduct(Isa::template ShiftLeft<kUp>(value), factor));
-  } else if constexpr (Bound <= 1 << (kSpare - 1)) {
+  } else if constexpr (Bound < 1 << (kSpare - 1)) {
     const auto floor = Isa::MulHigh(Isa::template ShiftLeft<16 - kSpare>(value), factor);
     return Isa::template ShiftRight<15 - kSpare>(Isa::Add(floor, Isa::Set(1)));
   } else {
@@ -78,15 +78,15 @@ inline void Transpose(typename Isa::V (&x)[kBlockSide]) {
   }
 }
 
-// One pass of the plain code, over the lines of `x`, in place. `Bound`, when not 0, is above the magnitude
+// One pass of the plain code, over the lines of `x`, in place. `Bound`, when not 0, is at least the magnitude
 // of every input, and lets the products of the values that stay small be taken with fewer instructions.
 template <class Isa, int FirstRound, int LastRound, int Bound>
 inline void ForwardPass(typename Isa::V (&x)[kBlockSide]) {
   using V = typename Isa::V;
   const auto sum = Isa::Add, difference = Isa::Sub;
-  // Bounds of the differences of two inputs, and of the sums and differences of the second stage (p and
-  // q are below 2 x Bound, m4 and m5 below 3 x Bound / 2).
-  constexpr int kOnce = 2 * Bound, kTwice = 4 * Bound;
+  // Bounds of the differences of two inputs, of c - d, and of p + m4 and p - m4 (p is at most 2 x Bound,
+  // m4 at most 3 x Bound / 2).
+  constexpr int kOnce = 2 * Bound, kTwice = 4 * Bound, kOdd = 2 * Bound + 3 * Bound / 2;
   const V a = sum(x[0], x[7]), b = sum(x[3], x[4]), c = sum(x[1], x[6]), d = sum(x[2], x[5]);
   const V t7 = difference(x[0], x[7]), t6 = difference(x[1], x[6]);
   const V t5 = difference(x[2], x[5]), t4 = difference(x[3], x[4]);
@@ -103,11 +103,11 @@ inline void ForwardPass(typename Isa::V (&x)[kBlockSide]) {
   const V m5 = NarrowTimes<Isa, FirstRound, kOnce>(t5, cos4th),
           m4 = NarrowTimes<Isa, FirstRound, kOnce>(t4, cos4th);
   const V middle35 = HalfDifference<Isa>(difference(q, m5), difference(p, m4));
-  const V offset35 = NarrowTimes<Isa, kHalf, kTwice>(difference(p, m4), Isa::Set(kSin8th));
+  const V offset35 = NarrowTimes<Isa, kHalf, kOdd>(difference(p, m4), Isa::Set(kSin8th));
   x[3] = sum(middle35, offset35);
   x[5] = difference(middle35, offset35);
   const V middle17 = HalfDifference<Isa>(sum(q, m5), sum(p, m4));
-  const V offset17 = NarrowTimes<Isa, LastRound, kTwice>(sum(p, m4), Isa::Set(kCos8th));
+  const V offset17 = NarrowTimes<Isa, LastRound, kOdd>(sum(p, m4), Isa::Set(kCos8th));
   x[1] = sum(middle17, offset17);
   x[7] = difference(middle17, offset17);
 }
@@ -119,7 +119,7 @@ inline void ForwardDct(Load load, Reciprocals reciprocals, Store store) {
   typename Isa::V x[kBlockSide];
   for (int row = 0; row < kBlockSide; ++row) x[row] = Isa::template ShiftRight<5>(load(row));
   Transpose<Isa>(x);
-  ForwardPass<Isa, kHalf / 2, kHalf / 8, (INT16_MAX >> 5) + 1>(x);
+  ForwardPass<Isa, kHalf / 2, kHalf / 8, -(INT16_MIN >> 5)>(x);
   Transpose<Isa>(x);
   ForwardPass<Isa, kHalf / 16, kHalf, 0>(x);
   for (int row = 0; row < kBlockSide; ++row) store(row, Times<Isa, kHalf>(x[row], reciprocals(row)));
