@@ -1,5 +1,6 @@
 #include "codec/jpeg/encoder.h"
 
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -212,36 +213,53 @@ inline CoefficientBits FindCoefficients(const Block& block) {
 }
 
 #if defined(__SSE2__)
-// For each byte of the mask of places in the block, the bits of those places in the zig-zag sequence.
-constexpr auto kSequenceBitsOfPlaces = [] {
+// For a row of the block and a byte with a bit for each of its places that holds zero, the bits of the other
+// places in each half of the zig-zag sequence.
+struct SequenceBitsOfRows {
+  std::array<std::array<uint32_t, 256>, kBlockSide> first, second;
+};
+
+constexpr SequenceBitsOfRows kSequenceBitsOfRows = [] {
   std::array<uint8_t, kBlockSize> order = {};
   for (int k = 0; k < kBlockSize; ++k) order[kZigZag[k]] = static_cast<uint8_t>(k);
-  std::array<std::array<uint64_t, 256>, kBlockSize / 8> bits = {};
-  for (int part = 0; part < kBlockSize / 8; ++part) {
-    for (int byte = 0; byte < 256; ++byte) {
-      for (int i = 0; i < 8; ++i) {
-        if (byte >> i & 1) bits[part][byte] |= uint64_t{1} << order[part * 8 + i];
+  SequenceBitsOfRows bits = {};
+  for (int row = 0; row < kBlockSide; ++row) {
+    for (int zeros = 0; zeros < 256; ++zeros) {
+      for (int column = 0; column < kBlockSide; ++column) {
+        if (zeros >> column & 1) continue;
+        const int k = order[row * kBlockSide + column];
+        (k < 32 ? bits.first : bits.second)[row][zeros] |= 1u << k % 32;
       }
     }
   }
   return bits;
 }();
 
+// The first row lies in the first half of the sequence and the last in the second, so each is looked up in
+// one half only.
+constexpr bool HasNoBits(const std::array<uint32_t, 256>& bits) {
+  return std::all_of(bits.begin(), bits.end(), [](uint32_t b) { return b == 0; });
+}
+static_assert(HasNoBits(kSequenceBitsOfRows.second[0]));
+static_assert(HasNoBits(kSequenceBitsOfRows.first[7]));
+
 inline __m128i Load(const int16_t* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); }
 
 // The same with SSE2, for a block aligned to 16 bytes. The loads must be aligned for another reason: a
-// 32-bit build that realigns its stack copies unaligned loads through it.
+// 32-bit build that realigns its stack copies unaligned loads through it. Packing keeps a value that is not
+// zero so, saturated to a byte.
 inline CoefficientBits FindCoefficientsSse2(const Block& block) {
-  const __m128i zero = _mm_setzero_si128();
-  uint64_t sequence = 0;
-  for (int part = 0; part < kBlockSize / 16; ++part) {
-    const __m128i first = Load(&block[16 * part]), second = Load(&block[16 * part + 8]);
-    const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
-    const unsigned present = ~_mm_movemask_epi8(zeros);
-    sequence |= kSequenceBitsOfPlaces[2 * part][present & 0xFF] |
-                kSequenceBitsOfPlaces[2 * part + 1][present >> 8 & 0xFF];
+  const auto& [first, second] = kSequenceBitsOfRows;
+  unsigned zeros[kBlockSide / 2];
+  for (int pair = 0; pair < kBlockSide / 2; ++pair) {
+    const int16_t* rows = &block[2 * kBlockSide * pair];
+    const __m128i bytes = _mm_packs_epi16(Load(rows), Load(rows + kBlockSide));
+    zeros[pair] = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
   }
-  return {static_cast<uint32_t>(sequence) & ~1u, static_cast<uint32_t>(sequence >> 32)};
+  const auto row = [&](int i) { return zeros[i / 2] >> (i % 2 * 8) & 0xFF; };
+  uint32_t low = first[0][row(0)], high = second[7][row(7)];
+  for (int i = 1; i < kBlockSide - 1; ++i) low |= first[i][row(i)], high |= second[i][row(i)];
+  return {low & ~1u, high};
 }
 
 #endif
@@ -251,14 +269,25 @@ constexpr int kMaxBlockCodes = kBlockSize + 3 + 1;
 
 // The codes of the coefficients in `present`, places First to First + 31 of the zig-zag sequence, each after
 // the zeros since place `last`.
-template <int First>
-[[gnu::always_inline]] inline CodedBits* CodeCoefficients(CodedBits* end, const CodeTable& ac,
+template <int First, bool Vector>
+[[gnu::always_inline]] inline CodedBits* CodeCoefficients(CodedBits* end, const ComponentEncoder& component,
                                                           const Block& block, uint32_t present, int& last) {
   for (; present; present &= present - 1) {
     const int k = First + std::countr_zero(present);
     int run = k - std::exchange(last, k) - 1;
-    for (; run > 15; run -= 16) *end++ = Coded(ac[kSixteenZeros]);
-    *end++ = Coded<true>(&ac[run << 4], block[kZigZag[k]]);
+    for (; run > 15; run -= 16) *end++ = Coded(component.ac[kSixteenZeros]);
+    const int value = block[kZigZag[k]];
+    if constexpr (!Vector) {
+      *end++ = Coded<true>(&component.ac[run << 4], value);
+      continue;
+    }
+    // The size is the highest bit of twice the magnitude, which is 2 x value - 1 with its bits turned over
+    // for a negative value. The quantiser's products never reach -32768, so a size is at most 15 and stays
+    // with its run.
+    const int sign = value >> 31;
+    const int size = 31 ^ __builtin_clz((2 * value + sign) ^ sign);
+    const CodeBeforeValue code = component.ac_before_values[(run << 4) + size + (sign & kNegativeCodes)];
+    *end++ = {code.bits + value, static_cast<int>(code.length)};
   }
   return end;
 }
@@ -279,8 +308,8 @@ void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& bl
   // Each half of the sequence is its own loop, so that where it begins is a constant and not one more value
   // that a 32-bit processor keeps in memory.
   int last = 0;
-  end = CodeCoefficients<0>(end, component.ac, block, low, last);
-  end = CodeCoefficients<32>(end, component.ac, block, high, last);
+  end = CodeCoefficients<0, Vector>(end, component, block, low, last);
+  end = CodeCoefficients<32, Vector>(end, component, block, high, last);
   if (last != kBlockSize - 1) *end++ = Coded(component.ac[kEndOfBlock]);
 
   BitWriter writer = output;  // in registers
@@ -350,6 +379,15 @@ void MakeCodeTable(const HuffmanSpec& spec, CodeTable& table) {
   });
 }
 
+void MakeCodesBeforeValues(const CodeTable& ac, CodesBeforeValues& table) {
+  for (int symbol = 0; symbol < kNegativeCodes; ++symbol) {
+    const int size = symbol & 15;
+    const uint32_t bits = uint32_t{ac[symbol].bits} << size, length = ac[symbol].length + size;
+    table[symbol] = {bits, length};
+    table[kNegativeCodes + symbol] = {bits + (1u << size) - 1, length};
+  }
+}
+
 }  // namespace
 
 int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanSink sink) {
@@ -367,6 +405,7 @@ int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanS
     encoder.components[i].reciprocals = MakeReciprocals(frame.components[i].quant);
     MakeCodeTable(frame.components[i].dc, encoder.components[i].dc);
     MakeCodeTable(frame.components[i].ac, encoder.components[i].ac);
+    MakeCodesBeforeValues(encoder.components[i].ac, encoder.components[i].ac_before_values);
   }
   return AllocateBand(encoder.band, frame, 1);
 }

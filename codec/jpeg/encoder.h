@@ -23,9 +23,21 @@ struct HuffmanCode {
 
 using CodeTable = std::array<HuffmanCode, 256>;  // by symbol
 
+// The code of an AC symbol with room for the value that follows it: the code shifted left by the value's
+// size, to which a positive value is added as it is. For a negative one the size's bits are set as well, so
+// that adding the value leaves value - 1 in them.
+struct CodeBeforeValue {
+  uint32_t bits;
+  uint32_t length;  // of both
+};
+
+constexpr int kNegativeCodes = 256;
+using CodesBeforeValues = std::array<CodeBeforeValue, 2 * kNegativeCodes>;  // by symbol, negatives after
+
 struct ComponentEncoder {
   Block reciprocals;
   CodeTable dc, ac;
+  CodesBeforeValues ac_before_values;
   int last_dc = 0;
 };
 
