@@ -269,25 +269,48 @@ constexpr int kMaxBlockCodes = kBlockSize + 3 + 1;
 
 // The codes of the coefficients in `present`, places First to First + 31 of the zig-zag sequence, each after
 // the zeros since place `last`.
+// All bits set for a negative value, and the bit length of its magnitude: the highest bit of twice the
+// magnitude, which is 2 x value - 1 with its bits turned over for a negative value.
+struct SignAndSizeOf {
+  int sign, size;
+};
+
+template <bool NeverZero = false>
+inline SignAndSizeOf SignAndSize(int value) {
+  const int sign = value >> 31;
+  return {sign, 31 ^ __builtin_clz(((2 * value + sign) ^ sign) | (NeverZero ? 0 : 1))};
+}
+
+inline CodedBits* Put(CodedBits* end, const CodeBeforeValue& code, int value) {
+  end->bits = code.bits + value;
+  end->length = static_cast<int>(code.length);
+  return end + 1;
+}
+
+// The codes of `count` runs of 16 zeros.
+[[gnu::noinline]] CodedBits* CodeSixteenZeros(CodedBits* end, const ComponentEncoder& component, int count) {
+  for (; count > 0; --count) *end++ = Coded(component.ac[kSixteenZeros]);
+  return end;
+}
+
 template <int First, bool Vector>
 [[gnu::always_inline]] inline CodedBits* CodeCoefficients(CodedBits* end, const ComponentEncoder& component,
                                                           const Block& block, uint32_t present, int& last) {
   for (; present; present &= present - 1) {
     const int k = First + std::countr_zero(present);
     int run = k - std::exchange(last, k) - 1;
-    for (; run > 15; run -= 16) *end++ = Coded(component.ac[kSixteenZeros]);
+    if (run > 15) [[unlikely]] {
+      end = CodeSixteenZeros(end, component, run >> 4);
+      run &= 15;
+    }
     const int value = block[kZigZag[k]];
     if constexpr (!Vector) {
       *end++ = Coded<true>(&component.ac[run << 4], value);
       continue;
     }
-    // The size is the highest bit of twice the magnitude, which is 2 x value - 1 with its bits turned over
-    // for a negative value. The quantiser's products never reach -32768, so a size is at most 15 and stays
-    // with its run.
-    const int sign = value >> 31;
-    const int size = 31 ^ __builtin_clz((2 * value + sign) ^ sign);
-    const CodeBeforeValue code = component.ac_before_values[(run << 4) + size + (sign & kNegativeCodes)];
-    *end++ = {code.bits + value, static_cast<int>(code.length)};
+    // The quantiser's products never reach -32768, so a size is at most 15 and stays with its run.
+    const auto [sign, size] = SignAndSize<true>(value);
+    end = Put(end, component.ac_before_values[(run << 4) + size + (sign & kNegativeAcCodes)], value);
   }
   return end;
 }
@@ -298,7 +321,13 @@ template <bool Vector>
 void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& block) {
   std::array<CodedBits, kMaxBlockCodes> codes;
   CodedBits* end = codes.data();
-  *end++ = Coded(component.dc.data(), block[0] - std::exchange(component.last_dc, block[0]));
+  const int difference = block[0] - std::exchange(component.last_dc, block[0]);
+  if constexpr (Vector) {
+    const auto [sign, size] = SignAndSize(difference);
+    end = Put(end, component.dc_before_values[size + (sign & kNegativeDcCodes)], difference);
+  } else {
+    *end++ = Coded(component.dc.data(), difference);
+  }
 
 #if defined(__SSE2__)
   const auto [low, high] = Vector ? FindCoefficientsSse2(block) : FindCoefficients(block);
@@ -379,12 +408,14 @@ void MakeCodeTable(const HuffmanSpec& spec, CodeTable& table) {
   });
 }
 
-void MakeCodesBeforeValues(const CodeTable& ac, CodesBeforeValues& table) {
-  for (int symbol = 0; symbol < kNegativeCodes; ++symbol) {
-    const int size = symbol & 15;
-    const uint32_t bits = uint32_t{ac[symbol].bits} << size, length = ac[symbol].length + size;
+template <size_t N>
+void MakeCodesBeforeValues(const CodeTable& codes, int size_bits, std::array<CodeBeforeValue, N>& table) {
+  constexpr int kNegatives = N / 2;
+  for (int symbol = 0; symbol < kNegatives; ++symbol) {
+    const int size = symbol & size_bits;
+    const uint32_t bits = uint32_t{codes[symbol].bits} << size, length = codes[symbol].length + size;
     table[symbol] = {bits, length};
-    table[kNegativeCodes + symbol] = {bits + (1u << size) - 1, length};
+    table[kNegatives + symbol] = {bits + (1u << size) - 1, length};
   }
 }
 
@@ -405,7 +436,8 @@ int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanS
     encoder.components[i].reciprocals = MakeReciprocals(frame.components[i].quant);
     MakeCodeTable(frame.components[i].dc, encoder.components[i].dc);
     MakeCodeTable(frame.components[i].ac, encoder.components[i].ac);
-    MakeCodesBeforeValues(encoder.components[i].ac, encoder.components[i].ac_before_values);
+    MakeCodesBeforeValues(encoder.components[i].dc, ~0, encoder.components[i].dc_before_values);
+    MakeCodesBeforeValues(encoder.components[i].ac, 15, encoder.components[i].ac_before_values);
   }
   return AllocateBand(encoder.band, frame, 1);
 }
