@@ -150,13 +150,22 @@ inline void PutWord(BitWriter& writer, uint32_t word) {
   writer.next += sizeof word;
 }
 
+// A list of codes ends with one of this length, which no code has.
+constexpr int kEndOfCodes = 32;
+
 // `length` is below 32, and `bits` has no more. A 64-bit word takes them whole; a 32-bit one, which spares
-// registers on a 32-bit processor, gives up the bits that complete it.
-inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
+// registers on a 32-bit processor, gives up the bits that complete it. With `AtEnd`, it writes nothing for the
+// end of a list of codes and answers false there; the test for it is made only where a word is complete.
+template <bool AtEnd = false>
+inline bool PutBits(BitWriter& writer, uint32_t bits, int length) {
   if constexpr (sizeof(BitWriter::Word) == 8) {
-    writer.bits = writer.bits << (length & 31) | bits;
+    writer.bits = writer.bits << (length & 31) | bits;  // the end shifts by 0, and adds no bits
     writer.count += length;
-    if (writer.count < 32) return;
+    if (writer.count < 32) return true;
+    if (AtEnd && length == kEndOfCodes) {
+      writer.count -= kEndOfCodes;
+      return false;
+    }
     PutWord(writer, static_cast<uint32_t>(writer.bits >> (writer.count & 31)));
     writer.count -= 32;
   } else {
@@ -164,13 +173,15 @@ inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
     if (total < 32) {
       writer.bits = writer.bits << length | bits;
       writer.count = total;
-      return;
+      return true;
     }
+    if (AtEnd && length == kEndOfCodes) return false;
     const int left_over = total - 32;  // the pending bits are at least 32 - length, so no shift reaches 32
     PutWord(writer, writer.bits << (32 - writer.count) | bits >> left_over);
     writer.bits = bits;
     writer.count = left_over;
   }
+  return true;
 }
 
 // A code, or the code for a value's size followed by the value: at most 31 bits.
@@ -264,8 +275,9 @@ inline CoefficientBits FindCoefficientsSse2(const Block& block) {
 
 #endif
 
-// A block's DC code, its AC codes with at most three runs of sixteen zeros, and the end of the block.
-constexpr int kMaxBlockCodes = kBlockSize + 3 + 1;
+// A block's DC code, its AC codes with at most three runs of sixteen zeros, the end of the block and the
+// end of the list.
+constexpr int kMaxBlockCodes = kBlockSize + 3 + 1 + 1;
 
 // The codes of the coefficients in `present`, places First to First + 31 of the zig-zag sequence, each after
 // the zeros since place `last`.
@@ -341,8 +353,11 @@ void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& bl
   end = CodeCoefficients<32, Vector>(end, component, block, high, last);
   if (last != kBlockSize - 1) *end++ = Coded(component.ac[kEndOfBlock]);
 
+  *end = {0, kEndOfCodes};
+
   BitWriter writer = output;  // in registers
-  for (const CodedBits* code = codes.data(); code != end; ++code) PutBits(writer, code->bits, code->length);
+  for (const CodedBits* code = codes.data(); PutBits<true>(writer, code->bits, code->length); ++code) {
+  }
   output = writer;
 }
 
