@@ -154,8 +154,8 @@ inline void PutWord(BitWriter& writer, uint32_t word) {
 constexpr int kEndOfCodes = 32;
 
 // `length` is below 32, and `bits` has no more. A 64-bit word takes them whole; a 32-bit one, which spares
-// registers on a 32-bit processor, gives up the bits that complete it. With `AtEnd`, it writes nothing for the
-// end of a list of codes and answers false there; the test for it is made only where a word is complete.
+// registers on a 32-bit processor, gives up the bits that complete it. With `AtEnd`, it writes nothing for
+// the end of a list of codes and answers false there; the test for it is made only where a word is complete.
 template <bool AtEnd = false>
 inline bool PutBits(BitWriter& writer, uint32_t bits, int length) {
   if constexpr (sizeof(BitWriter::Word) == 8) {
@@ -225,7 +225,7 @@ inline CoefficientBits FindCoefficients(const Block& block) {
 
 #if defined(__SSE2__)
 // For a row of the block and a byte with a bit for each of its places that holds zero, the bits of the other
-// places in each half of the zig-zag sequence.
+// AC places in each half of the zig-zag sequence.
 struct SequenceBitsOfRows {
   std::array<std::array<uint32_t, 256>, kBlockSide> first, second;
 };
@@ -237,8 +237,8 @@ constexpr SequenceBitsOfRows kSequenceBitsOfRows = [] {
   for (int row = 0; row < kBlockSide; ++row) {
     for (int zeros = 0; zeros < 256; ++zeros) {
       for (int column = 0; column < kBlockSide; ++column) {
-        if (zeros >> column & 1) continue;
         const int k = order[row * kBlockSide + column];
+        if (zeros >> column & 1 || k == 0) continue;  // the DC coefficient is coded apart
         (k < 32 ? bits.first : bits.second)[row][zeros] |= 1u << k % 32;
       }
     }
@@ -261,16 +261,18 @@ inline __m128i Load(const int16_t* at) { return _mm_load_si128(reinterpret_cast<
 // zero so, saturated to a byte.
 inline CoefficientBits FindCoefficientsSse2(const Block& block) {
   const auto& [first, second] = kSequenceBitsOfRows;
-  unsigned zeros[kBlockSide / 2];
-  for (int pair = 0; pair < kBlockSide / 2; ++pair) {
-    const int16_t* rows = &block[2 * kBlockSide * pair];
-    const __m128i bytes = _mm_packs_epi16(Load(rows), Load(rows + kBlockSide));
-    zeros[pair] = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+  uint32_t low = 0, high = 0;
+  for (int row = 0; row < kBlockSide; row += 2) {
+    const __m128i bytes =
+        _mm_packs_epi16(Load(&block[row * kBlockSide]), Load(&block[(row + 1) * kBlockSide]));
+    const unsigned zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    const unsigned this_row = zeros & 0xFF, next_row = zeros >> 8;
+    low |= first[row][this_row];
+    if (row > 0) high |= second[row][this_row];
+    if (row + 1 < kBlockSide - 1) low |= first[row + 1][next_row];
+    high |= second[row + 1][next_row];
   }
-  const auto row = [&](int i) { return zeros[i / 2] >> (i % 2 * 8) & 0xFF; };
-  uint32_t low = first[0][row(0)], high = second[7][row(7)];
-  for (int i = 1; i < kBlockSide - 1; ++i) low |= first[i][row(i)], high |= second[i][row(i)];
-  return {low & ~1u, high};
+  return {low, high};
 }
 
 #endif
