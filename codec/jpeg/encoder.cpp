@@ -281,8 +281,6 @@ inline CoefficientBits FindCoefficientsSse2(const Block& block) {
 // end of the list.
 constexpr int kMaxBlockCodes = kBlockSize + 3 + 1 + 1;
 
-// The codes of the coefficients in `present`, places First to First + 31 of the zig-zag sequence, each after
-// the zeros since place `last`.
 // All bits set for a negative value, and the bit length of its magnitude: the highest bit of twice the
 // magnitude, which is 2 x value - 1 with its bits turned over for a negative value.
 struct SignAndSizeOf {
@@ -307,6 +305,8 @@ inline CodedBits* Put(CodedBits* end, const CodeBeforeValue& code, int value) {
   return end;
 }
 
+// The codes of the coefficients in `present`, places First to First + 31 of the zig-zag sequence, each after
+// the zeros since place `last`.
 template <int First, bool Vector>
 [[gnu::always_inline]] inline CodedBits* CodeCoefficients(CodedBits* end, const ComponentEncoder& component,
                                                           const Block& block, uint32_t present, int& last) {
