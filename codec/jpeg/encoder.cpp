@@ -305,6 +305,23 @@ inline CodedBits* Put(CodedBits* end, const CodeBeforeValue& code, int value) {
   return end;
 }
 
+// The code of a coefficient after a run of zeros.
+template <bool Vector>
+[[gnu::always_inline]] inline CodedBits* CodeCoefficient(CodedBits* end, const ComponentEncoder& component,
+                                                         int run, int value) {
+  if (run > 15) [[unlikely]] {
+    end = CodeSixteenZeros(end, component, run >> 4);
+    run &= 15;
+  }
+  if constexpr (!Vector) {
+    *end++ = Coded<true>(&component.ac[run << 4], value);
+    return end;
+  }
+  // The quantiser's products never reach -32768, so a size is at most 15 and stays with its run.
+  const auto [sign, size] = SignAndSize<true>(value);
+  return Put(end, component.ac_before_values[(run << 4) + size + (sign & kNegativeAcCodes)], value);
+}
+
 // The codes of the coefficients in `present`, places First to First + 31 of the zig-zag sequence, each after
 // the zeros since place `last`.
 template <int First, bool Vector>
@@ -312,20 +329,26 @@ template <int First, bool Vector>
                                                           const Block& block, uint32_t present, int& last) {
   for (; present; present &= present - 1) {
     const int k = First + std::countr_zero(present);
-    int run = k - std::exchange(last, k) - 1;
-    if (run > 15) [[unlikely]] {
-      end = CodeSixteenZeros(end, component, run >> 4);
-      run &= 15;
-    }
-    const int value = block[kZigZag[k]];
-    if constexpr (!Vector) {
-      *end++ = Coded<true>(&component.ac[run << 4], value);
-      continue;
-    }
-    // The quantiser's products never reach -32768, so a size is at most 15 and stays with its run.
-    const auto [sign, size] = SignAndSize<true>(value);
-    end = Put(end, component.ac_before_values[(run << 4) + size + (sign & kNegativeAcCodes)], value);
+    end = CodeCoefficient<Vector>(end, component, k - std::exchange(last, k) - 1, block[kZigZag[k]]);
   }
+  return end;
+}
+
+// The same for the first half, where most coefficients are, with a value fewer. The bits of `rest` stand for
+// the places after `place`, so that the run of zeros is where the lowest one is.
+template <bool Vector>
+[[gnu::always_inline]] inline CodedBits* CodeFirstCoefficients(CodedBits* end,
+                                                               const ComponentEncoder& component,
+                                                               const Block& block, uint32_t present,
+                                                               int& last) {
+  const uint8_t* place = kZigZag.data();
+  for (uint32_t rest = present >> 1; rest;) {
+    const int run = std::countr_zero(rest);
+    rest = rest >> run >> 1;  // a run of 31 shifts by 32 in all
+    place += run + 1;
+    end = CodeCoefficient<Vector>(end, component, run, block[*place]);
+  }
+  last = static_cast<int>(place - kZigZag.data());
   return end;
 }
 
@@ -351,7 +374,8 @@ void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& bl
   // Each half of the sequence is its own loop, so that where it begins is a constant and not one more value
   // that a 32-bit processor keeps in memory.
   int last = 0;
-  end = CodeCoefficients<0, Vector>(end, component, block, low, last);
+  end = Vector ? CodeFirstCoefficients<Vector>(end, component, block, low, last)
+               : CodeCoefficients<0, Vector>(end, component, block, low, last);
   end = CodeCoefficients<32, Vector>(end, component, block, high, last);
   if (last != kBlockSize - 1) *end++ = Coded(component.ac[kEndOfBlock]);
 
