@@ -281,8 +281,8 @@ inline CoefficientBits FindCoefficientsSse2(const Block& block) {
 // end of the list.
 constexpr int kMaxBlockCodes = kBlockSize + 3 + 1 + 1;
 
-// All bits set for a negative value, and the bit length of its magnitude: the highest bit of twice the
-// magnitude, which is 2 x value - 1 with its bits turned over for a negative value.
+// All bits set for a negative value, and the bit length of its magnitude (0 for 0): the highest bit of twice
+// the magnitude, which for a negative value is 2 x value - 1 with its bits turned over.
 struct SignAndSizeOf {
   int sign, size;
 };
@@ -449,6 +449,7 @@ void MakeCodeTable(const HuffmanSpec& spec, CodeTable& table) {
   });
 }
 
+// The low `size_bits` of a symbol are the size of the value after it.
 template <size_t N>
 void MakeCodesBeforeValues(const CodeTable& codes, int size_bits, std::array<CodeBeforeValue, N>& table) {
   constexpr int kNegatives = N / 2;
