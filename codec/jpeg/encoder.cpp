@@ -1,5 +1,6 @@
 #include "codec/jpeg/encoder.h"
 
+#include <algorithm>
 #include <bit>
 
 #if defined(__SSE2__)
@@ -149,13 +150,22 @@ inline void PutWord(BitWriter& writer, uint32_t word) {
   writer.next += sizeof word;
 }
 
+// A list of codes ends with one of this length, which no code has.
+constexpr int kEndOfCodes = 32;
+
 // `length` is below 32, and `bits` has no more. A 64-bit word takes them whole; a 32-bit one, which spares
-// registers on a 32-bit processor, gives up the bits that complete it.
-inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
+// registers on a 32-bit processor, gives up the bits that complete it. With `AtEnd`, it writes nothing for
+// the end of a list of codes and answers false there; the test for it is made only where a word is complete.
+template <bool AtEnd = false>
+inline bool PutBits(BitWriter& writer, uint32_t bits, int length) {
   if constexpr (sizeof(BitWriter::Word) == 8) {
-    writer.bits = writer.bits << (length & 31) | bits;
+    writer.bits = writer.bits << (length & 31) | bits;  // the end shifts by 0, and adds no bits
     writer.count += length;
-    if (writer.count < 32) return;
+    if (writer.count < 32) return true;
+    if (AtEnd && length == kEndOfCodes) {
+      writer.count -= kEndOfCodes;
+      return false;
+    }
     PutWord(writer, static_cast<uint32_t>(writer.bits >> (writer.count & 31)));
     writer.count -= 32;
   } else {
@@ -163,13 +173,15 @@ inline void PutBits(BitWriter& writer, uint32_t bits, int length) {
     if (total < 32) {
       writer.bits = writer.bits << length | bits;
       writer.count = total;
-      return;
+      return true;
     }
+    if (AtEnd && length == kEndOfCodes) return false;
     const int left_over = total - 32;  // the pending bits are at least 32 - length, so no shift reaches 32
     PutWord(writer, writer.bits << (32 - writer.count) | bits >> left_over);
     writer.bits = bits;
     writer.count = left_over;
   }
+  return true;
 }
 
 // A code, or the code for a value's size followed by the value: at most 31 bits.
@@ -212,54 +224,131 @@ inline CoefficientBits FindCoefficients(const Block& block) {
 }
 
 #if defined(__SSE2__)
-// For each byte of the mask of places in the block, the bits of those places in the zig-zag sequence.
-constexpr auto kSequenceBitsOfPlaces = [] {
+// For a row of the block and a byte with a bit for each of its places that holds zero, the bits of the other
+// AC places in each half of the zig-zag sequence.
+struct SequenceBitsOfRows {
+  std::array<std::array<uint32_t, 256>, kBlockSide> first, second;
+};
+
+constexpr SequenceBitsOfRows kSequenceBitsOfRows = [] {
   std::array<uint8_t, kBlockSize> order = {};
   for (int k = 0; k < kBlockSize; ++k) order[kZigZag[k]] = static_cast<uint8_t>(k);
-  std::array<std::array<uint64_t, 256>, kBlockSize / 8> bits = {};
-  for (int part = 0; part < kBlockSize / 8; ++part) {
-    for (int byte = 0; byte < 256; ++byte) {
-      for (int i = 0; i < 8; ++i) {
-        if (byte >> i & 1) bits[part][byte] |= uint64_t{1} << order[part * 8 + i];
+  SequenceBitsOfRows bits = {};
+  for (int row = 0; row < kBlockSide; ++row) {
+    for (int zeros = 0; zeros < 256; ++zeros) {
+      for (int column = 0; column < kBlockSide; ++column) {
+        const int k = order[row * kBlockSide + column];
+        if (zeros >> column & 1 || k == 0) continue;  // the DC coefficient is coded apart
+        (k < 32 ? bits.first : bits.second)[row][zeros] |= 1u << k % 32;
       }
     }
   }
   return bits;
 }();
 
+// The first row lies in the first half of the sequence and the last in the second, so each is looked up in
+// one half only.
+constexpr bool HasNoBits(const std::array<uint32_t, 256>& bits) {
+  return std::all_of(bits.begin(), bits.end(), [](uint32_t b) { return b == 0; });
+}
+static_assert(HasNoBits(kSequenceBitsOfRows.second[0]));
+static_assert(HasNoBits(kSequenceBitsOfRows.first[7]));
+
 inline __m128i Load(const int16_t* at) { return _mm_load_si128(reinterpret_cast<const __m128i*>(at)); }
 
 // The same with SSE2, for a block aligned to 16 bytes. The loads must be aligned for another reason: a
-// 32-bit build that realigns its stack copies unaligned loads through it.
+// 32-bit build that realigns its stack copies unaligned loads through it. Packing keeps a value that is not
+// zero so, saturated to a byte.
 inline CoefficientBits FindCoefficientsSse2(const Block& block) {
-  const __m128i zero = _mm_setzero_si128();
-  uint64_t sequence = 0;
-  for (int part = 0; part < kBlockSize / 16; ++part) {
-    const __m128i first = Load(&block[16 * part]), second = Load(&block[16 * part + 8]);
-    const __m128i zeros = _mm_packs_epi16(_mm_cmpeq_epi16(first, zero), _mm_cmpeq_epi16(second, zero));
-    const unsigned present = ~_mm_movemask_epi8(zeros);
-    sequence |= kSequenceBitsOfPlaces[2 * part][present & 0xFF] |
-                kSequenceBitsOfPlaces[2 * part + 1][present >> 8 & 0xFF];
+  const auto& [first, second] = kSequenceBitsOfRows;
+  uint32_t low = 0, high = 0;
+  for (int row = 0; row < kBlockSide; row += 2) {
+    const __m128i bytes =
+        _mm_packs_epi16(Load(&block[row * kBlockSide]), Load(&block[(row + 1) * kBlockSide]));
+    const unsigned zeros = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+    const unsigned this_row = zeros & 0xFF, next_row = zeros >> 8;
+    low |= first[row][this_row];
+    if (row > 0) high |= second[row][this_row];
+    if (row + 1 < kBlockSide - 1) low |= first[row + 1][next_row];
+    high |= second[row + 1][next_row];
   }
-  return {static_cast<uint32_t>(sequence) & ~1u, static_cast<uint32_t>(sequence >> 32)};
+  return {low, high};
 }
 
 #endif
 
-// A block's DC code, its AC codes with at most three runs of sixteen zeros, and the end of the block.
-constexpr int kMaxBlockCodes = kBlockSize + 3 + 1;
+// A block's DC code, its AC codes with at most three runs of sixteen zeros, the end of the block and the
+// end of the list.
+constexpr int kMaxBlockCodes = kBlockSize + 3 + 1 + 1;
+
+// All bits set for a negative value, and the bit length of its magnitude (0 for 0): the highest bit of twice
+// the magnitude, which for a negative value is 2 x value - 1 with its bits turned over.
+struct SignAndSizeOf {
+  int sign, size;
+};
+
+template <bool NeverZero = false>
+inline SignAndSizeOf SignAndSize(int value) {
+  const int sign = value >> 31;
+  return {sign, 31 ^ __builtin_clz(((2 * value + sign) ^ sign) | (NeverZero ? 0 : 1))};
+}
+
+inline CodedBits* Put(CodedBits* end, const CodeBeforeValue& code, int value) {
+  end->bits = code.bits + value;
+  end->length = static_cast<int>(code.length);
+  return end + 1;
+}
+
+// The codes of `count` runs of 16 zeros.
+[[gnu::noinline]] CodedBits* CodeSixteenZeros(CodedBits* end, const ComponentEncoder& component, int count) {
+  for (; count > 0; --count) *end++ = Coded(component.ac[kSixteenZeros]);
+  return end;
+}
+
+// The code of a coefficient after a run of zeros.
+template <bool Vector>
+[[gnu::always_inline]] inline CodedBits* CodeCoefficient(CodedBits* end, const ComponentEncoder& component,
+                                                         int run, int value) {
+  if (run > 15) [[unlikely]] {
+    end = CodeSixteenZeros(end, component, run >> 4);
+    run &= 15;
+  }
+  if constexpr (!Vector) {
+    *end++ = Coded<true>(&component.ac[run << 4], value);
+    return end;
+  }
+  // The quantiser's products never reach -32768, so a size is at most 15 and stays with its run.
+  const auto [sign, size] = SignAndSize<true>(value);
+  return Put(end, component.ac_before_values[(run << 4) + size + (sign & kNegativeAcCodes)], value);
+}
 
 // The codes of the coefficients in `present`, places First to First + 31 of the zig-zag sequence, each after
 // the zeros since place `last`.
-template <int First>
-[[gnu::always_inline]] inline CodedBits* CodeCoefficients(CodedBits* end, const CodeTable& ac,
+template <int First, bool Vector>
+[[gnu::always_inline]] inline CodedBits* CodeCoefficients(CodedBits* end, const ComponentEncoder& component,
                                                           const Block& block, uint32_t present, int& last) {
   for (; present; present &= present - 1) {
     const int k = First + std::countr_zero(present);
-    int run = k - std::exchange(last, k) - 1;
-    for (; run > 15; run -= 16) *end++ = Coded(ac[kSixteenZeros]);
-    *end++ = Coded<true>(&ac[run << 4], block[kZigZag[k]]);
+    end = CodeCoefficient<Vector>(end, component, k - std::exchange(last, k) - 1, block[kZigZag[k]]);
   }
+  return end;
+}
+
+// The same for the first half, where most coefficients are, with a value fewer. The bits of `rest` stand for
+// the places after `place`, so that the run of zeros is where the lowest one is.
+template <bool Vector>
+[[gnu::always_inline]] inline CodedBits* CodeFirstCoefficients(CodedBits* end,
+                                                               const ComponentEncoder& component,
+                                                               const Block& block, uint32_t present,
+                                                               int& last) {
+  const uint8_t* place = kZigZag.data();
+  for (uint32_t rest = present >> 1; rest;) {
+    const int run = std::countr_zero(rest);
+    rest = rest >> run >> 1;  // a run of 31 shifts by 32 in all
+    place += run + 1;
+    end = CodeCoefficient<Vector>(end, component, run, block[*place]);
+  }
+  last = static_cast<int>(place - kZigZag.data());
   return end;
 }
 
@@ -269,7 +358,13 @@ template <bool Vector>
 void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& block) {
   std::array<CodedBits, kMaxBlockCodes> codes;
   CodedBits* end = codes.data();
-  *end++ = Coded(component.dc.data(), block[0] - std::exchange(component.last_dc, block[0]));
+  const int difference = block[0] - std::exchange(component.last_dc, block[0]);
+  if constexpr (Vector) {
+    const auto [sign, size] = SignAndSize(difference);
+    end = Put(end, component.dc_before_values[size + (sign & kNegativeDcCodes)], difference);
+  } else {
+    *end++ = Coded(component.dc.data(), difference);
+  }
 
 #if defined(__SSE2__)
   const auto [low, high] = Vector ? FindCoefficientsSse2(block) : FindCoefficients(block);
@@ -279,12 +374,16 @@ void EncodeBlock(BitWriter& output, ComponentEncoder& component, const Block& bl
   // Each half of the sequence is its own loop, so that where it begins is a constant and not one more value
   // that a 32-bit processor keeps in memory.
   int last = 0;
-  end = CodeCoefficients<0>(end, component.ac, block, low, last);
-  end = CodeCoefficients<32>(end, component.ac, block, high, last);
+  end = Vector ? CodeFirstCoefficients<Vector>(end, component, block, low, last)
+               : CodeCoefficients<0, Vector>(end, component, block, low, last);
+  end = CodeCoefficients<32, Vector>(end, component, block, high, last);
   if (last != kBlockSize - 1) *end++ = Coded(component.ac[kEndOfBlock]);
 
+  *end = {0, kEndOfCodes};
+
   BitWriter writer = output;  // in registers
-  for (const CodedBits* code = codes.data(); code != end; ++code) PutBits(writer, code->bits, code->length);
+  for (const CodedBits* code = codes.data(); PutBits<true>(writer, code->bits, code->length); ++code) {
+  }
   output = writer;
 }
 
@@ -350,6 +449,18 @@ void MakeCodeTable(const HuffmanSpec& spec, CodeTable& table) {
   });
 }
 
+// The low `size_bits` of a symbol are the size of the value after it.
+template <size_t N>
+void MakeCodesBeforeValues(const CodeTable& codes, int size_bits, std::array<CodeBeforeValue, N>& table) {
+  constexpr int kNegatives = N / 2;
+  for (int symbol = 0; symbol < kNegatives; ++symbol) {
+    const int size = symbol & size_bits;
+    const uint32_t bits = uint32_t{codes[symbol].bits} << size, length = codes[symbol].length + size;
+    table[symbol] = {bits, length};
+    table[kNegatives + symbol] = {bits + (1u << size) - 1, length};
+  }
+}
+
 }  // namespace
 
 int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanSink sink) {
@@ -367,6 +478,8 @@ int StartEncoder(Encoder& encoder, const Frame& frame, int bpp, int order, ScanS
     encoder.components[i].reciprocals = MakeReciprocals(frame.components[i].quant);
     MakeCodeTable(frame.components[i].dc, encoder.components[i].dc);
     MakeCodeTable(frame.components[i].ac, encoder.components[i].ac);
+    MakeCodesBeforeValues(encoder.components[i].dc, ~0, encoder.components[i].dc_before_values);
+    MakeCodesBeforeValues(encoder.components[i].ac, 15, encoder.components[i].ac_before_values);
   }
   return AllocateBand(encoder.band, frame, 1);
 }

@@ -23,9 +23,25 @@ struct HuffmanCode {
 
 using CodeTable = std::array<HuffmanCode, 256>;  // by symbol
 
+// The code of a symbol with room for the value that follows it: the code shifted left by the value's size,
+// to which a positive value is added as it is. For a negative one the size's bits are set as well, so that
+// adding the value leaves value - 1 in them.
+struct CodeBeforeValue {
+  uint32_t bits;
+  uint32_t length;  // of both
+};
+
+// By symbol, the negative values' after the positive ones'. A DC symbol is the size of a difference of two
+// 16-bit coefficients, which has up to 16 bits; an AC symbol has the size in its low 4 bits.
+constexpr int kNegativeDcCodes = 17, kNegativeAcCodes = 256;
+using DcCodesBeforeValues = std::array<CodeBeforeValue, 2 * kNegativeDcCodes>;
+using AcCodesBeforeValues = std::array<CodeBeforeValue, 2 * kNegativeAcCodes>;
+
 struct ComponentEncoder {
   Block reciprocals;
   CodeTable dc, ac;
+  DcCodesBeforeValues dc_before_values;
+  AcCodesBeforeValues ac_before_values;
   int last_dc = 0;
 };
 
