@@ -134,11 +134,31 @@ inline Vector ToSamples(Vector value) {
   return _mm_adds_epi16(value, value);
 }
 
-// Stores rows in the order that the lanes of the passes held them.
+// Transposes the rows and stores them in the order that the lanes of the passes held them. The last step of
+// the transpose is left to the stores: each register of the one before holds the halves of two rows.
 template <int... Order>
-inline void Store(const Rows& rows, int16_t* samples, size_t stride) {
-  int v = 0;
-  ((_mm_storeu_si128(reinterpret_cast<Vector*>(samples + Order * stride), ToSamples(rows[v++]))), ...);
+inline void StoreTransposed(const Rows& r, int16_t* samples, size_t stride) {
+  const Vector t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]),
+               t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]),
+               t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]),
+               t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const Vector halves[kBlockSide] = {
+      ToSamples(_mm_unpacklo_epi32(t0, t2)), ToSamples(_mm_unpackhi_epi32(t0, t2)),
+      ToSamples(_mm_unpacklo_epi32(t1, t3)), ToSamples(_mm_unpackhi_epi32(t1, t3)),
+      ToSamples(_mm_unpacklo_epi32(t4, t6)), ToSamples(_mm_unpackhi_epi32(t4, t6)),
+      ToSamples(_mm_unpacklo_epi32(t5, t7)), ToSamples(_mm_unpackhi_epi32(t5, t7))};
+  constexpr int kOrder[] = {Order...};
+  for (int k = 0; k < kBlockSide; ++k) {
+    int16_t* row = samples + kOrder[k] * stride;
+    const Vector left = halves[k / 2], right = halves[kBlockSide / 2 + k / 2];
+    if (k % 2 == 0) {
+      _mm_storel_epi64(reinterpret_cast<Vector*>(row), left);
+      _mm_storel_epi64(reinterpret_cast<Vector*>(row + 4), right);
+    } else {
+      _mm_storeh_pi(reinterpret_cast<__m64*>(row), _mm_castsi128_ps(left));
+      _mm_storeh_pi(reinterpret_cast<__m64*>(row + 4), _mm_castsi128_ps(right));
+    }
+  }
 }
 
 // Most coded blocks of a photograph have nothing in their lower rows, their right columns or both, and each
@@ -148,8 +168,7 @@ inline void Transform(Rows& rows, int16_t* samples, size_t stride) {
   InversePass<true, TopHalf>(rows);
   Transpose<LeftHalf>(rows);
   InversePass<false, LeftHalf>(rows);
-  Transpose(rows);
-  Store<0, 1, 2, 3, 4, 5, 6, 7>(rows, samples, stride);
+  StoreTransposed<0, 1, 2, 3, 4, 5, 6, 7>(rows, samples, stride);
 }
 
 inline Vector SwapHalves(Vector value) { return _mm_shuffle_epi32(value, _MM_SHUFFLE(1, 0, 3, 2)); }
@@ -182,8 +201,7 @@ inline void Transform<true, true>(Rows& x, int16_t* samples, size_t stride) {
   x[0] = _mm_unpacklo_epi64(u0, u2), x[1] = _mm_unpackhi_epi64(u0, u2);
   x[2] = _mm_unpacklo_epi64(u1, u3), x[3] = _mm_unpackhi_epi64(u1, u3);
   InversePass<false, true>(x);
-  Transpose(x);
-  Store<0, 7, 1, 6, 3, 4, 2, 5>(x, samples, stride);
+  StoreTransposed<0, 7, 1, 6, 3, 4, 2, 5>(x, samples, stride);
 }
 
 inline Vector Load(const int16_t* from) { return _mm_loadu_si128(reinterpret_cast<const Vector*>(from)); }
