@@ -79,21 +79,26 @@ inline Vector BytesAboveMiddle(Vector low, Vector high) {
 
 // Level of pixels.cpp, for sixteen pixels, with luma counted from the middle, 128 x 128 below its own. The
 // saturating sum then keeps whether the true one lies below 0 or from 128 x 256 on, the ends of the levels,
-// so that the signed pack gives 0 or 255 there after the bias is taken off again.
+// so that the signed pack gives 0 or 255 there after the bias is taken off again. Where the levels are even,
+// half of each is packed, which cannot saturate, and the saturating doubling of the bytes finds the ends.
+template <bool EveryLevel>
 inline Vector Levels(const Vector luma[2], const Vector terms[2], Vector level_mask) {
   Vector halves[2];
   for (int i = 0; i < 2; ++i) {
-    halves[i] = _mm_and_si128(_mm_srai_epi16(_mm_adds_epi16(luma[i], terms[i]), 7), level_mask);
+    const Vector sum = _mm_adds_epi16(luma[i], terms[i]);
+    halves[i] = EveryLevel ? _mm_and_si128(_mm_srai_epi16(sum, 7), level_mask) : _mm_srai_epi16(sum, 8);
   }
-  return BytesAboveMiddle(halves[0], halves[1]);
+  if constexpr (EveryLevel) return BytesAboveMiddle(halves[0], halves[1]);
+  const Vector half_levels = _mm_packs_epi16(halves[0], halves[1]);
+  return _mm_xor_si128(_mm_adds_epi8(half_levels, half_levels), _mm_set1_epi8(static_cast<char>(0x80)));
 }
 
 // The bytes of one channel for sixteen pixels.
-template <int Spread>
+template <int Spread, bool EveryLevel>
 inline Vector Channel(const Vector luma[2], const int16_t* terms, Vector level_mask) {
   Vector widened[2];
   Widen<Spread>(terms, widened);
-  return Levels(luma, widened, level_mask);
+  return Levels<EveryLevel>(luma, widened, level_mask);
 }
 
 // One step of laying out three planes as one stream of triples, for elements of Bits / 2 bits: the
@@ -141,7 +146,7 @@ inline void Interleave(Vector first, Vector second, Vector third, uint8_t* out) 
 
 constexpr int kStep = 16;
 
-template <int Spread, int BytesPerPixel>
+template <int Spread, int BytesPerPixel, bool EveryLevel>
 int MakeColors(const ColorLine& line, uint8_t* out) {
   // The levels are signed here, so the mask keeps all their upper bits.
   const Vector level_mask = _mm_set1_epi16(static_cast<int16_t>(line.level_mask | ~0x1FF));
@@ -153,16 +158,17 @@ int MakeColors(const ColorLine& line, uint8_t* out) {
     const Vector luma[2] = {_mm_srai_epi16(Load(luma_line + x), 1),
                             _mm_srai_epi16(Load(luma_line + x + 8), 1)};
     const int chroma = x >> Spread;
-    Interleave<BytesPerPixel>(Channel<Spread>(luma, first + chroma, level_mask),
-                              Channel<Spread>(luma, second + chroma, level_mask),
-                              Channel<Spread>(luma, third + chroma, level_mask), out);
+    Interleave<BytesPerPixel>(Channel<Spread, EveryLevel>(luma, first + chroma, level_mask),
+                              Channel<Spread, EveryLevel>(luma, second + chroma, level_mask),
+                              Channel<Spread, EveryLevel>(luma, third + chroma, level_mask), out);
   }
   return x;
 }
 
-template <int Spread>
+template <int Spread, bool EveryLevel>
 int MakeColorsSpread(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
-  return bytes_per_pixel == 4 ? MakeColors<Spread, 4>(line, out) : MakeColors<Spread, 3>(line, out);
+  return bytes_per_pixel == 4 ? MakeColors<Spread, 4, EveryLevel>(line, out)
+                              : MakeColors<Spread, 3, EveryLevel>(line, out);
 }
 
 // The top byte of each sample with its top bit turned over, for sixteen samples.
@@ -184,6 +190,13 @@ int MakeGrays(const int16_t* luma, int width, uint8_t* out) {
   return x;
 }
 
+template <bool EveryLevel>
+int MakeColorsOfLevels(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
+  return line.spread == 0   ? MakeColorsSpread<0, EveryLevel>(line, bytes_per_pixel, out)
+         : line.spread == 1 ? MakeColorsSpread<1, EveryLevel>(line, bytes_per_pixel, out)
+                            : MakeColorsSpread<2, EveryLevel>(line, bytes_per_pixel, out);
+}
+
 }  // namespace
 
 int MakeChromaTermsSse2(const int16_t* cb, const int16_t* cr, int count, int16_t* red, int16_t* green,
@@ -199,9 +212,8 @@ int MakeChromaTermsSse2(const int16_t* cb, const int16_t* cr, int count, int16_t
 }
 
 int MakeColorsSse2(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
-  return line.spread == 0   ? MakeColorsSpread<0>(line, bytes_per_pixel, out)
-         : line.spread == 1 ? MakeColorsSpread<1>(line, bytes_per_pixel, out)
-                            : MakeColorsSpread<2>(line, bytes_per_pixel, out);
+  return line.level_mask & 1 ? MakeColorsOfLevels<true>(line, bytes_per_pixel, out)
+                             : MakeColorsOfLevels<false>(line, bytes_per_pixel, out);
 }
 
 int MakeGraysSse2(const int16_t* luma, int width, int bytes_per_pixel, uint8_t* out) {
