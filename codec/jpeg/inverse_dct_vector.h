@@ -89,7 +89,13 @@ inline void InversePass(Rows& x) {
   if constexpr (HalfZero) x[4] = x[5] = x[6] = x[7] = _mm_setzero_si128();
   // 2 x (x[a] - x[b]) x factor / 32768, less `sum`.
   const auto product_less = [&](int a, int b, int16_t factor, Vector sum) {
-    if constexpr (HalfZero) return Times<14>(x[a], Beyond(factor));
+    if constexpr (HalfZero) {
+#if !TRUV_JPEG_SSSE3
+      // GCC would make the low product by this one's beyond a longer row of shifts and sums.
+      if (factor == kSin8th) return Sub(Times<14>(x[a], factor), sum);
+#endif
+      return Times<14>(x[a], Beyond(factor));
+    }
     const bool cut = ColumnPass && a == 3;  // to 16 bits, as stored pictures were decoded
     return Sub(cut ? Times<14>(Sub(x[a], x[b]), factor) : TwiceTimesDifference(x[a], x[b], factor), sum);
   };
