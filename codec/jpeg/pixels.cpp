@@ -36,8 +36,14 @@ void LookUpChroma(PixelMaker& maker, const Band& band) {
   int16_t *red = maker.terms[0].data(), *green = maker.terms[1].data(), *blue = maker.terms[2].data();
   const int count = static_cast<int>(band[1].stride);
   int done = 0;
+#if TRUV_JPEG_AVX2
+  if (UseAvx2())
+    done = MakeChromaTermsAvx2(cb, cr, count, red, green, blue);
+  else
+#endif
 #ifdef __SSE2__
-  if (UseSse2()) done = MakeChromaTermsSse2(cb, cr, count, red, green, blue);
+      if (UseSse2())
+    done = MakeChromaTermsSse2(cb, cr, count, red, green, blue);
 #endif
   for (int i = done; i < count; ++i) {
     const Terms of_cb = kCbTerms[static_cast<uint16_t>(cb[i]) >> kChromaShift];
@@ -93,6 +99,24 @@ void PackTo24Bits(const uint32_t* pixels, int width, uint8_t* out) {
   PutValue<24>(out, width - 1, pixels[width - 1]);
 }
 
+// The vector code's pixels of the line, from the first on; returns how many.
+int MakeVectorPixels(const ColorLine& colors, const int16_t* luma, int width, int bytes_per_pixel, bool gray,
+                     uint8_t* out) {
+#if TRUV_JPEG_AVX2
+  if (UseAvx2()) {
+    return gray ? MakeGraysAvx2(luma, width, bytes_per_pixel, out)
+                : MakeColorsAvx2(colors, bytes_per_pixel, out);
+  }
+#endif
+#ifdef __SSE2__
+  if (UseSse2()) {
+    return gray ? MakeGraysSse2(luma, width, bytes_per_pixel, out)
+                : MakeColorsSse2(colors, bytes_per_pixel, out);
+  }
+#endif
+  return 0;
+}
+
 }  // namespace
 
 int StartPixelMaker(PixelMaker& maker, const Frame& frame, int bpp, int order) {
@@ -108,13 +132,7 @@ void MakePixels(PixelMaker& maker, const Band& band, int line, uint8_t* out) {
   const int16_t* luma = Line(band[0], line);
   const bool gray = maker.frame->gray;
   const ColorLine colors = gray ? ColorLine{} : PrepareColors(maker, band, line);
-  int done = 0;  // pixels that are in `out` already
-#ifdef __SSE2__
-  if (UseSse2()) {
-    done = gray ? MakeGraysSse2(luma, width, bytes_per_pixel, out)
-                : MakeColorsSse2(colors, bytes_per_pixel, out);
-  }
-#endif
+  const int done = MakeVectorPixels(colors, luma, width, bytes_per_pixel, gray, out);
   if (bytes_per_pixel == 1) {
     std::transform(luma + done, luma + width, out + done, GrayOf);
     return;
