@@ -91,7 +91,7 @@ inline void InversePass(Rows& x) {
   const auto product_less = [&](int a, int b, int16_t factor, Vector sum) {
     if constexpr (HalfZero) {
 #if !TRUV_JPEG_SSSE3
-      // GCC would make the low product by this one's beyond a longer row of shifts and sums.
+      // GCC makes the low product by the sine's beyond, -3844, a longer row of shifts and sums.
       if (factor == kSin8th) return Sub(Times<14>(x[a], factor), sum);
 #endif
       return Times<14>(x[a], Beyond(factor));
@@ -215,8 +215,8 @@ inline bool IsZero(Vector value) {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(value, _mm_setzero_si128())) == 0xFFFF;
 }
 
-// Rows 4 to 7 are loaded for the test alone, and rows 0 to 3 as the quarter needs them, so that the common
-// path holds no more than four rows and spills none.
+// Rows 4 to 7 are loaded for the test alone and rows 0 to 3 as the quarter needs them, so that the common
+// path starts with four rows in registers and none on the stack.
 inline void InverseDctVector(const Block& coefficients, int16_t* samples, size_t stride) {
   const int16_t* in = coefficients.data();
   const Vector lower =
