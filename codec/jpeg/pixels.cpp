@@ -30,21 +30,24 @@ constexpr auto MakeTerms(int64_t main_weight, int64_t green_weight, int green_ro
 constexpr auto kCbTerms = MakeTerms(177'000'000, -34'370'000, 64);
 constexpr auto kCrTerms = MakeTerms(140'199'995, -71'430'000, 0);
 
+// The vector code's terms of the chroma samples, from the first on; returns how many.
+int MakeVectorChromaTerms(const int16_t* cb, const int16_t* cr, int count, int16_t* red, int16_t* green,
+                          int16_t* blue) {
+#if TRUV_JPEG_AVX2
+  if (UseAvx2()) return MakeChromaTermsAvx2(cb, cr, count, red, green, blue);
+#endif
+#ifdef __SSE2__
+  if (UseSse2()) return MakeChromaTermsSse2(cb, cr, count, red, green, blue);
+#endif
+  return 0;
+}
+
 // Once for each line of chroma, whatever the number of pixels that it covers.
 void LookUpChroma(PixelMaker& maker, const Band& band) {
   const int16_t *cb = Line(band[1], maker.chroma_line), *cr = Line(band[2], maker.chroma_line);
   int16_t *red = maker.terms[0].data(), *green = maker.terms[1].data(), *blue = maker.terms[2].data();
   const int count = static_cast<int>(band[1].stride);
-  int done = 0;
-#if TRUV_JPEG_AVX2
-  if (UseAvx2())
-    done = MakeChromaTermsAvx2(cb, cr, count, red, green, blue);
-  else
-#endif
-#ifdef __SSE2__
-      if (UseSse2())
-    done = MakeChromaTermsSse2(cb, cr, count, red, green, blue);
-#endif
+  const int done = MakeVectorChromaTerms(cb, cr, count, red, green, blue);
   for (int i = done; i < count; ++i) {
     const Terms of_cb = kCbTerms[static_cast<uint16_t>(cb[i]) >> kChromaShift];
     const Terms of_cr = kCrTerms[static_cast<uint16_t>(cr[i]) >> kChromaShift];
