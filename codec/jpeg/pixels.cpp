@@ -30,15 +30,24 @@ constexpr auto MakeTerms(int64_t main_weight, int64_t green_weight, int green_ro
 constexpr auto kCbTerms = MakeTerms(177'000'000, -34'370'000, 64);
 constexpr auto kCrTerms = MakeTerms(140'199'995, -71'430'000, 0);
 
+// The vector code's terms of the chroma samples, from the first on; returns how many.
+int MakeVectorChromaTerms(const int16_t* cb, const int16_t* cr, int count, int16_t* red, int16_t* green,
+                          int16_t* blue) {
+#if TRUV_JPEG_AVX2
+  if (UseAvx2()) return MakeChromaTermsAvx2(cb, cr, count, red, green, blue);
+#endif
+#ifdef __SSE2__
+  if (UseSse2()) return MakeChromaTermsSse2(cb, cr, count, red, green, blue);
+#endif
+  return 0;
+}
+
 // Once for each line of chroma, whatever the number of pixels that it covers.
 void LookUpChroma(PixelMaker& maker, const Band& band) {
   const int16_t *cb = Line(band[1], maker.chroma_line), *cr = Line(band[2], maker.chroma_line);
   int16_t *red = maker.terms[0].data(), *green = maker.terms[1].data(), *blue = maker.terms[2].data();
   const int count = static_cast<int>(band[1].stride);
-  int done = 0;
-#ifdef __SSE2__
-  if (UseSse2()) done = MakeChromaTermsSse2(cb, cr, count, red, green, blue);
-#endif
+  const int done = MakeVectorChromaTerms(cb, cr, count, red, green, blue);
   for (int i = done; i < count; ++i) {
     const Terms of_cb = kCbTerms[static_cast<uint16_t>(cb[i]) >> kChromaShift];
     const Terms of_cr = kCrTerms[static_cast<uint16_t>(cr[i]) >> kChromaShift];
@@ -93,6 +102,24 @@ void PackTo24Bits(const uint32_t* pixels, int width, uint8_t* out) {
   PutValue<24>(out, width - 1, pixels[width - 1]);
 }
 
+// The vector code's pixels of the line, from the first on; returns how many.
+int MakeVectorPixels(const ColorLine& colors, const int16_t* luma, int width, int bytes_per_pixel, bool gray,
+                     uint8_t* out) {
+#if TRUV_JPEG_AVX2
+  if (UseAvx2()) {
+    return gray ? MakeGraysAvx2(luma, width, bytes_per_pixel, out)
+                : MakeColorsAvx2(colors, bytes_per_pixel, out);
+  }
+#endif
+#ifdef __SSE2__
+  if (UseSse2()) {
+    return gray ? MakeGraysSse2(luma, width, bytes_per_pixel, out)
+                : MakeColorsSse2(colors, bytes_per_pixel, out);
+  }
+#endif
+  return 0;
+}
+
 }  // namespace
 
 int StartPixelMaker(PixelMaker& maker, const Frame& frame, int bpp, int order) {
@@ -108,13 +135,7 @@ void MakePixels(PixelMaker& maker, const Band& band, int line, uint8_t* out) {
   const int16_t* luma = Line(band[0], line);
   const bool gray = maker.frame->gray;
   const ColorLine colors = gray ? ColorLine{} : PrepareColors(maker, band, line);
-  int done = 0;  // pixels that are in `out` already
-#ifdef __SSE2__
-  if (UseSse2()) {
-    done = gray ? MakeGraysSse2(luma, width, bytes_per_pixel, out)
-                : MakeColorsSse2(colors, bytes_per_pixel, out);
-  }
-#endif
+  const int done = MakeVectorPixels(colors, luma, width, bytes_per_pixel, gray, out);
   if (bytes_per_pixel == 1) {
     std::transform(luma + done, luma + width, out + done, GrayOf);
     return;

@@ -48,5 +48,12 @@ int MakeChromaTermsSse2(const int16_t* cb, const int16_t* cr, int count, int16_t
 int MakeColorsSse2(const ColorLine& line, int bytes_per_pixel, uint8_t* out);
 int MakeGraysSse2(const int16_t* luma, int width, int bytes_per_pixel, uint8_t* out);
 #endif
+#if TRUV_JPEG_AVX2
+// The same for processors with AVX2.
+int MakeChromaTermsAvx2(const int16_t* cb, const int16_t* cr, int count, int16_t* red, int16_t* green,
+                        int16_t* blue);
+int MakeColorsAvx2(const ColorLine& line, int bytes_per_pixel, uint8_t* out);
+int MakeGraysAvx2(const int16_t* luma, int width, int bytes_per_pixel, uint8_t* out);
+#endif
 
 }  // namespace truv::jpeg

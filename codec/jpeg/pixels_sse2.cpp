@@ -1,213 +1,24 @@
-// The colour conversion of pixels.cpp with SSE2: the chroma terms eight samples at a time, then sixteen
-// pixels at a time straight into the output row, the terms widened in registers to the pixels they cover. It
-// gives the same bytes.
+// The colour conversion with SSE2.
 
 #include "codec/jpeg/pixels.h"
 
 #ifdef __SSE2__
 
-#include <emmintrin.h>
+#include "codec/jpeg/pixels_vector.h"
 
 namespace truv::jpeg {
-namespace {
-
-using Vector = __m128i;
-
-inline Vector Load(const void* from) { return _mm_loadu_si128(static_cast<const Vector*>(from)); }
-inline void Store(void* to, Vector value) { _mm_storeu_si128(static_cast<Vector*>(to), value); }
-
-// ---- Chroma terms ----
-
-// An entry of the tables in pixels.cpp is trunc(a + k c) for the sample's top ten bits c. Here it is
-// (A c + B) >> shift in 32 bits, where B is one offset, or another where a + k c is negative, which is just
-// where A c plus the first offset is. The constants were searched for, and a test compares every entry.
-struct TermFormula {
-  int32_t factor;  // A
-  int32_t offset, offset_below_zero;
-  int shift;
-};
-
-constexpr TermFormula kBlueOfCb = {463995, 524422, 532346, 13}, kGreenOfCb = {-5631, 32768, 33277, 9},
-                      kGreenOfCr = {-11703, 28, 483, 9}, kRedOfCr = {1470103, 2097186, 2129906, 15};
-
-// Eight samples as pairs (64 c, c), which one multiply-add takes by the two parts of A, (A >> 6, A & 63),
-// to A c.
-struct ChromaPairs {
-  Vector halves[2];
-};
-
-inline ChromaPairs Prepare(const int16_t* samples) {
-  const Vector all = Load(samples), c = _mm_srai_epi16(all, 6),
-               times64 = _mm_and_si128(all, _mm_set1_epi16(~63));
-  return {{_mm_unpacklo_epi16(times64, c), _mm_unpackhi_epi16(times64, c)}};
-}
-
-template <TermFormula F>
-inline Vector Term(const ChromaPairs& pairs) {
-  const Vector factors = _mm_set1_epi32((F.factor & 63) << 16 | (F.factor >> 6 & 0xFFFF));
-  Vector halves[2];
-  for (int i = 0; i < 2; ++i) {
-    const Vector sum = _mm_add_epi32(_mm_madd_epi16(pairs.halves[i], factors), _mm_set1_epi32(F.offset));
-    const Vector below_zero = _mm_srai_epi32(sum, 31);
-    const Vector more = _mm_and_si128(below_zero, _mm_set1_epi32(F.offset_below_zero - F.offset));
-    halves[i] = _mm_srai_epi32(_mm_add_epi32(sum, more), F.shift);
-  }
-  return _mm_packs_epi32(halves[0], halves[1]);
-}
-
-// ---- Pixels ----
-
-// The terms of sixteen pixels, from those of the chroma samples that cover them, 1 << Spread pixels each.
-template <int Spread>
-inline void Widen(const int16_t* terms, Vector out[2]) {
-  if constexpr (Spread == 0) {
-    out[0] = Load(terms), out[1] = Load(terms + 8);
-  } else if constexpr (Spread == 1) {
-    const Vector eight = Load(terms);
-    out[0] = _mm_unpacklo_epi16(eight, eight), out[1] = _mm_unpackhi_epi16(eight, eight);
-  } else {
-    const Vector four = _mm_loadl_epi64(static_cast<const Vector*>(static_cast<const void*>(terms)));
-    const Vector pairs = _mm_unpacklo_epi16(four, four);
-    out[0] = _mm_unpacklo_epi32(pairs, pairs), out[1] = _mm_unpackhi_epi32(pairs, pairs);
-  }
-}
-
-// Bytes of sixteen values from -128 to 127, saturated, and 128 above them.
-inline Vector BytesAboveMiddle(Vector low, Vector high) {
-  return _mm_xor_si128(_mm_packs_epi16(low, high), _mm_set1_epi8(static_cast<char>(0x80)));
-}
-
-// Level of pixels.cpp, for sixteen pixels, with luma counted from the middle, 128 x 128 below its own. The
-// saturating sum then keeps whether the true one lies below 0 or from 128 x 256 on, the ends of the levels,
-// so that the signed pack gives 0 or 255 there after the bias is taken off again.
-inline Vector Levels(const Vector luma[2], const Vector terms[2], Vector level_mask) {
-  Vector halves[2];
-  for (int i = 0; i < 2; ++i) {
-    halves[i] = _mm_and_si128(_mm_srai_epi16(_mm_adds_epi16(luma[i], terms[i]), 7), level_mask);
-  }
-  return BytesAboveMiddle(halves[0], halves[1]);
-}
-
-// The bytes of one channel for sixteen pixels.
-template <int Spread>
-inline Vector Channel(const Vector luma[2], const int16_t* terms, Vector level_mask) {
-  Vector widened[2];
-  Widen<Spread>(terms, widened);
-  return Levels(luma, widened, level_mask);
-}
-
-// One step of laying out three planes as one stream of triples, for elements of Bits / 2 bits: the
-// element pairs (first[2i], second[2i]), (third[2i], first[2i + 1]) and (second[2i + 1], third[2i + 1]),
-// which follow each other in the stream, as three planes of elements twice the size.
-template <int Bits>
-inline void Triple(Vector& first, Vector& second, Vector& third) {
-  const auto up = [](Vector value) {
-    return Bits == 16   ? _mm_slli_epi16(value, 8)
-           : Bits == 32 ? _mm_slli_epi32(value, 16)
-                        : _mm_slli_epi64(value, 32);
-  };
-  const auto down = [](Vector value) {
-    return Bits == 16   ? _mm_srli_epi16(value, 8)
-           : Bits == 32 ? _mm_srli_epi32(value, 16)
-                        : _mm_srli_epi64(value, 32);
-  };
-  const Vector low = down(_mm_set1_epi32(-1)), high = up(_mm_set1_epi32(-1));
-  const Vector pairs[3] = {_mm_or_si128(_mm_and_si128(first, low), up(second)),
-                           _mm_or_si128(_mm_and_si128(third, low), _mm_and_si128(first, high)),
-                           _mm_or_si128(down(second), _mm_and_si128(third, high))};
-  first = pairs[0], second = pairs[1], third = pairs[2];
-}
-
-// Sixteen pixels from the bytes of their three channels, as pixels.cpp lays them out.
-template <int BytesPerPixel>
-inline void Interleave(Vector first, Vector second, Vector third, uint8_t* out) {
-  if constexpr (BytesPerPixel == 4) {
-    const Vector zero = _mm_setzero_si128();
-    const Vector pairs[2] = {_mm_unpacklo_epi8(first, second), _mm_unpackhi_epi8(first, second)};
-    const Vector thirds[2] = {_mm_unpacklo_epi8(third, zero), _mm_unpackhi_epi8(third, zero)};
-    Store(out, _mm_unpacklo_epi16(pairs[0], thirds[0]));
-    Store(out + 16, _mm_unpackhi_epi16(pairs[0], thirds[0]));
-    Store(out + 32, _mm_unpacklo_epi16(pairs[1], thirds[1]));
-    Store(out + 48, _mm_unpackhi_epi16(pairs[1], thirds[1]));
-  } else {
-    Triple<16>(first, second, third);
-    Triple<32>(first, second, third);
-    Triple<64>(first, second, third);  // now the stream's eight-byte parts 0, 3; 1, 4; 2, 5
-    Store(out, _mm_unpacklo_epi64(first, second));
-    Store(out + 16, _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(first), _mm_castsi128_pd(third))));
-    Store(out + 32, _mm_unpackhi_epi64(second, third));
-  }
-}
-
-constexpr int kStep = 16;
-
-template <int Spread, int BytesPerPixel>
-int MakeColors(const ColorLine& line, uint8_t* out) {
-  // The levels are signed here, so the mask keeps all their upper bits.
-  const Vector level_mask = _mm_set1_epi16(static_cast<int16_t>(line.level_mask | ~0x1FF));
-  // Held apart from the record, which the stores could otherwise change as far as the compiler knows.
-  const int16_t *luma_line = line.luma, *first = line.first, *second = line.second, *third = line.third;
-  const int width = line.width;
-  int x = 0;
-  for (; x + kStep <= width; x += kStep, out += kStep * BytesPerPixel) {
-    const Vector luma[2] = {_mm_srai_epi16(Load(luma_line + x), 1),
-                            _mm_srai_epi16(Load(luma_line + x + 8), 1)};
-    const int chroma = x >> Spread;
-    Interleave<BytesPerPixel>(Channel<Spread>(luma, first + chroma, level_mask),
-                              Channel<Spread>(luma, second + chroma, level_mask),
-                              Channel<Spread>(luma, third + chroma, level_mask), out);
-  }
-  return x;
-}
-
-template <int Spread>
-int MakeColorsSpread(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
-  return bytes_per_pixel == 4 ? MakeColors<Spread, 4>(line, out) : MakeColors<Spread, 3>(line, out);
-}
-
-// The top byte of each sample with its top bit turned over, for sixteen samples.
-inline Vector Grays(const int16_t* luma) {
-  return BytesAboveMiddle(_mm_srai_epi16(Load(luma), 8), _mm_srai_epi16(Load(luma + 8), 8));
-}
-
-template <int BytesPerPixel>
-int MakeGrays(const int16_t* luma, int width, uint8_t* out) {
-  int x = 0;
-  for (; x + kStep <= width; x += kStep, out += kStep * BytesPerPixel) {
-    const Vector grays = Grays(luma + x);
-    if constexpr (BytesPerPixel == 1) {
-      Store(out, grays);
-    } else {
-      Interleave<BytesPerPixel>(grays, grays, grays, out);
-    }
-  }
-  return x;
-}
-
-}  // namespace
 
 int MakeChromaTermsSse2(const int16_t* cb, const int16_t* cr, int count, int16_t* red, int16_t* green,
                         int16_t* blue) {
-  int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const ChromaPairs of_cb = Prepare(cb + i), of_cr = Prepare(cr + i);
-    Store(red + i, Term<kRedOfCr>(of_cr));
-    Store(green + i, _mm_add_epi16(Term<kGreenOfCb>(of_cb), Term<kGreenOfCr>(of_cr)));
-    Store(blue + i, Term<kBlueOfCb>(of_cb));
-  }
-  return i;
+  return MakeChromaTermsVector(cb, cr, count, red, green, blue);
 }
 
 int MakeColorsSse2(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
-  return line.spread == 0   ? MakeColorsSpread<0>(line, bytes_per_pixel, out)
-         : line.spread == 1 ? MakeColorsSpread<1>(line, bytes_per_pixel, out)
-                            : MakeColorsSpread<2>(line, bytes_per_pixel, out);
+  return MakeColorsVector(line, bytes_per_pixel, out);
 }
 
 int MakeGraysSse2(const int16_t* luma, int width, int bytes_per_pixel, uint8_t* out) {
-  return bytes_per_pixel == 1   ? MakeGrays<1>(luma, width, out)
-         : bytes_per_pixel == 3 ? MakeGrays<3>(luma, width, out)
-                                : MakeGrays<4>(luma, width, out);
+  return MakeGraysVector(luma, width, bytes_per_pixel, out);
 }
 
 }  // namespace truv::jpeg

@@ -417,24 +417,33 @@ TEST(JpegKernels, TheVectorColorsSaturateAsThePlainCodeForEveryTermAndLuma) {
   std::rotate_copy(first.begin(), first.begin() + 1, first.end(), second.begin());
   std::ranges::transform(first, third.begin(), [](int16_t term) { return static_cast<int16_t>(~term); });
   const int width = static_cast<int>(luma.size());
-  for (const bool every_level : {false, true}) {
-    const jpeg::ColorLine line = {luma.data(),
-                                  first.data(),
-                                  second.data(),
-                                  third.data(),
-                                  width,
-                                  0,
-                                  static_cast<int16_t>(every_level ? 0x1FF : 0x1FE)};
-    Bytes pixels(4 * width), expected;
-    ASSERT_EQ(jpeg::MakeColorsSse2(line, 4, pixels.data()), width);
-    for (int x = 0; x < width; ++x) {
-      expected.insert(expected.end(), {ModelChannel(luma[x], first[x], every_level),
-                                       ModelChannel(luma[x], second[x], every_level),
-                                       ModelChannel(luma[x], third[x], every_level), 0});
+  std::vector<decltype(&jpeg::MakeColorsSse2)> kernels = {jpeg::MakeColorsSse2};
+#if TRUV_JPEG_AVX2
+  if (jpeg::HasAvx2()) kernels.push_back(jpeg::MakeColorsAvx2);
+#endif
+  for (const auto make_colors : kernels) {
+    for (const bool every_level : {false, true}) {
+      const jpeg::ColorLine line = {luma.data(),
+                                    first.data(),
+                                    second.data(),
+                                    third.data(),
+                                    width,
+                                    0,
+                                    static_cast<int16_t>(every_level ? 0x1FF : 0x1FE)};
+      for (const int bytes_per_pixel : {3, 4}) {
+        Bytes pixels(bytes_per_pixel * width), expected;
+        ASSERT_EQ(make_colors(line, bytes_per_pixel, pixels.data()), width);
+        for (int x = 0; x < width; ++x) {
+          expected.insert(expected.end(), {ModelChannel(luma[x], first[x], every_level),
+                                           ModelChannel(luma[x], second[x], every_level),
+                                           ModelChannel(luma[x], third[x], every_level)});
+          if (bytes_per_pixel == 4) expected.push_back(0);
+        }
+        const auto x = (std::ranges::mismatch(pixels, expected).in1 - pixels.begin()) / bytes_per_pixel;
+        EXPECT_EQ(x, width) << bytes_per_pixel << " bytes, luma " << luma[x] << ", terms " << first[x] << ", "
+                            << second[x] << ", " << third[x];
+      }
     }
-    const auto x = (std::ranges::mismatch(pixels, expected).in1 - pixels.begin()) / 4;
-    EXPECT_EQ(x, width) << "luma " << luma[x] << ", terms " << first[x] << ", " << second[x] << ", "
-                        << third[x];
   }
 }
 #endif
@@ -449,14 +458,19 @@ TEST(JpegKernels, TheVectorChromaTermsAreThoseOfTheTablesForEverySample) {
     cb[i] = static_cast<int16_t>(i);
     cr[i] = static_cast<int16_t>(i * 40503);  // every sample again, in another order
   }
-  ASSERT_EQ(jpeg::MakeChromaTermsSse2(cb.data(), cr.data(), kCount, red.data(), green.data(), blue.data()),
-            kCount);
-  for (int i = 0; i < kCount; ++i) {
-    const int64_t of_cb = cb[i] >> 6, of_cr = cr[i] >> 6;  // C++ divides toward zero
-    const std::array expected = {(640'000'000 + 448'639'984 * of_cr) / 10'000'000,
-                                 (640'000 - 109'984 * of_cb) / 10'000 + -228'576 * of_cr / 10'000,
-                                 (6'400 + 5'664 * of_cb) / 100};
-    ASSERT_EQ((std::array<int64_t, 3>{red[i], green[i], blue[i]}), expected) << cb[i] << ", " << cr[i];
+  std::vector<decltype(&jpeg::MakeChromaTermsSse2)> kernels = {jpeg::MakeChromaTermsSse2};
+#if TRUV_JPEG_AVX2
+  if (jpeg::HasAvx2()) kernels.push_back(jpeg::MakeChromaTermsAvx2);
+#endif
+  for (const auto make_terms : kernels) {
+    ASSERT_EQ(make_terms(cb.data(), cr.data(), kCount, red.data(), green.data(), blue.data()), kCount);
+    for (int i = 0; i < kCount; ++i) {
+      const int64_t of_cb = cb[i] >> 6, of_cr = cr[i] >> 6;  // C++ divides toward zero
+      const std::array expected = {(640'000'000 + 448'639'984 * of_cr) / 10'000'000,
+                                   (640'000 - 109'984 * of_cb) / 10'000 + -228'576 * of_cr / 10'000,
+                                   (6'400 + 5'664 * of_cb) / 100};
+      ASSERT_EQ((std::array<int64_t, 3>{red[i], green[i], blue[i]}), expected) << cb[i] << ", " << cr[i];
+    }
   }
 }
 #endif
