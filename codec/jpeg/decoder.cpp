@@ -60,29 +60,34 @@ Symbol FindLongCode(const DecodeLookup& lookup, uint32_t bits) {
 
 inline uint32_t Top(BitWord bits) { return static_cast<uint32_t>(bits >> (sizeof bits * 8 - 32)); }
 
-// The bits of a block, from a word read at `filled_at` that is read again only when it may no longer hold a
-// short code; the rarer longer ones are read from the data again. The word stays as it was read and the bits
-// at hand are shifted out of it afresh for each code: a 32-bit build keeps the word on the stack, and a
-// shift of it in place would put a store and its load in the path from one code to the next.
+// The bits of a block, from a word read at a whole byte, `filled_at`, that is read again only when it may no
+// longer hold a short code; the rarer longer ones are read from the data again. The word stays as it was read
+// and the bits at hand are shifted out of it afresh for each code, so that the path from one code to the next
+// is a shift, a table read and an addition.
 struct BlockBits {
+  static constexpr uint32_t kWordBits = sizeof(BitWord) * 8;
+
   const ScanReader& reader;
   uint32_t filled_at;
-  uint32_t used = 0;  // of the word; at most kValidBits - DecodeLookup::kBits once a code is taken
+  uint32_t used;  // of the word; at most kWordBits - DecodeLookup::kBits once a code is taken
   BitWord word;
 
-  explicit BlockBits(const ScanReader& from) : reader(from), filled_at(from.position) {
-    word = PeekBits(reader, filled_at);
+  explicit BlockBits(const ScanReader& from)
+      : reader(from), filled_at(from.position & ~7u), used(from.position % 8) {
+    word = WordAt(reader, filled_at / 8);
   }
 
   uint32_t Position() const { return filled_at + used; }
-  int Valid() const { return kValidBits - static_cast<int>(used); }
+  int Valid() const { return kWordBits - static_cast<int>(used); }
   uint32_t Top() const { return truv::jpeg::Top(word << used); }
 
-  void Skip(uint32_t count) {
-    used += count;
-    if (used > kValidBits - DecodeLookup::kBits) {
-      filled_at += used, used = 0;
-      word = PeekBits(reader, filled_at);
+  // Passing bits and reading the word again are apart, so that the code's other fields need not outlive the
+  // reading.
+  void Pass(uint32_t count) { used += count; }
+  void RefillIfLow() {
+    if (used > kWordBits - DecodeLookup::kBits) {
+      filled_at += used & ~7u, used %= 8;
+      word = WordAt(reader, filled_at / 8);
     }
   }
 };
@@ -103,18 +108,29 @@ struct Step {
   int value;  // 0 only for the symbols without one
 };
 
-inline Step FindStep(const BlockBits& in, const DecodeLookup& lookup) {
-  const uint32_t top = in.Top();
-  const ShortCode code = lookup.short_codes[top >> (32 - DecodeLookup::kBits)];
+// A code longer than the lookup may reach past the bits at hand. Out of line, since it is rare, and a call
+// leaves the block decoder's registers to the short codes.
+[[gnu::noinline]] Step FindLongStep(BlockBits in, const DecodeLookup& lookup, ShortCode code) {
+  const Symbol symbol = code.run != 0 ? lookup.symbols[code.value]
+                        : in.Valid() >= kMaxCodeLength
+                            ? FindLongCode(lookup, in.Top())
+                            : FindLongCode(lookup, Top(PeekBits(in.reader, in.Position())));
+  return {symbol.bits, symbol.run, TakeValue(in, symbol)};
+}
+
+inline Step FindStep(const BlockBits& in, const ShortCode* short_codes, const DecodeLookup& lookup) {
+  const ShortCode code = short_codes[in.Top() >> (32 - DecodeLookup::kBits)];
   if (code.bits != 0) [[likely]] {
     return {code.bits, code.run, code.value};
   }
-  // A code longer than the lookup may reach past the bits at hand.
-  const Symbol symbol = code.run != 0 ? lookup.symbols[code.value]
-                        : in.Valid() >= kMaxCodeLength
-                            ? FindLongCode(lookup, top)
-                            : FindLongCode(lookup, Top(PeekBits(in.reader, in.Position())));
-  return {symbol.bits, symbol.run, TakeValue(in, symbol)};
+  return FindLongStep(in, lookup, code);
+}
+
+// Dequantize, for the coefficient at place k of the zig-zag sequence: a product by 2^shift has the low 16
+// bits of the shift.
+inline int16_t DequantizeAt(const ComponentDecoder& component, int k, int value) {
+  const int16_t shifted = static_cast<int16_t>(value * component.factors[k]);
+  return static_cast<int16_t>((shifted * component.multipliers[k] + 0x4000) >> 15);
 }
 
 // ---- Blocks ----
@@ -122,32 +138,35 @@ inline Step FindStep(const BlockBits& in, const DecodeLookup& lookup) {
 template <Kernels kKind>
 void DecodeBlock(ScanReader& reader, ComponentDecoder& component, int16_t* samples, size_t stride) {
   BlockBits in(reader);
-  Step step = FindStep(in, *component.dc);
-  const auto advance = [&] {
-    in.Skip(step.bits);
-    step = FindStep(in, *component.ac);
-  };
-
+  Step step = FindStep(in, component.dc->short_codes.data(), *component.dc);
+  in.Pass(step.bits);
   component.last_dc = static_cast<int16_t>(component.last_dc + step.value);
-  const int16_t dc = Dequantize(component.last_dc, component.dequantizers[0]);
-  advance();
+  const int16_t dc = DequantizeAt(component, 0, component.last_dc);
+  in.RefillIfLow();
+  step = FindStep(in, component.ac_codes.data(), *component.ac);
+  in.Pass(step.bits);
   if (step.run == kRunToEnd) {
     InverseDctFlatOf<kKind>(dc, samples, stride);
   } else {
     Block block;
     ClearBlock(block);
     block[0] = dc;
-    for (int k = 1;; advance()) {
+    for (int k = 1;;) {
       k += step.run;
-      // Nothing is written for the end of the block, nor for zeros that reach past it.
-      if (step.value == 0 && k >= kBlockSize) break;
-      const Dequantizer& dequantizer = component.dequantizers[k];
-      block[dequantizer.place] = Dequantize(step.value, dequantizer);
+      // Nothing is written for the end of the block, nor for zeros, which the block holds already.
+      if (step.value != 0) {
+        block[component.places[k]] = DequantizeAt(component, k, step.value);
+      } else if (k >= kBlockSize) {
+        break;
+      }
       if (++k >= kBlockSize) break;
+      in.RefillIfLow();
+      step = FindStep(in, component.ac_codes.data(), *component.ac);
+      in.Pass(step.bits);
     }
     InverseDct8x8Of<kKind>(block, samples, stride);
   }
-  reader.position = in.Position() + step.bits;
+  reader.position = in.Position();
 }
 
 // ---- MCUs and restarts ----
@@ -211,13 +230,17 @@ int StartDecoder(Decoder& decoder, const Frame& frame, int mcu_rows) {
     return &decoder.lookups[same - built.begin()];
   };
   for (int i = 0; i < ComponentCount(frame); ++i) {
+    ComponentDecoder& component = decoder.components[i];
     const Dequantizers in_block = MakeDequantizers(frame.components[i].quant);
-    auto& guarded = decoder.components[i].dequantizers;
-    std::ranges::copy(in_block, guarded.begin());
-    std::copy_n(in_block.begin(), kGuardedPlaces - kBlockSize - 1, guarded.begin() + kBlockSize);
-    guarded.back() = in_block.back();
-    decoder.components[i].dc = lookup_of(frame.components[i].dc);
-    decoder.components[i].ac = lookup_of(frame.components[i].ac);
+    for (int k = 0; k < kGuardedPlaces; ++k) {
+      const int from = k < kBlockSize ? k : k < kGuardedPlaces - 1 ? k - kBlockSize : kBlockSize - 1;
+      component.factors[k] = 1 << in_block[from].shift;
+      component.multipliers[k] = in_block[from].multiplier;
+      component.places[k] = in_block[from].place;
+    }
+    component.dc = lookup_of(frame.components[i].dc);
+    component.ac = lookup_of(frame.components[i].ac);
+    component.ac_codes = component.ac->short_codes;
   }
   return AllocateBand(decoder.band, frame, mcu_rows);
 }

@@ -37,8 +37,14 @@ struct DecodeLookup {
 // still written: places 64 to 77 stand for 0 to 13, and 78 for 63.
 inline constexpr int kGuardedPlaces = kBlockSize + 15;
 
+// The short AC codes lie beside the dequantisers, so that a 32-bit build reaches both from one register.
+// Dequantize's shift is kept as a factor, which leaves the count register to the Huffman decoding.
 struct ComponentDecoder {
-  std::array<Dequantizer, kGuardedPlaces> dequantizers;  // in zig-zag order
+  std::array<ShortCode, 1 << DecodeLookup::kBits> ac_codes;  // those of `ac`
+  // In zig-zag order: 2^shift, the multiplier and the place of each Dequantizer.
+  std::array<int32_t, kGuardedPlaces> factors;
+  std::array<int32_t, kGuardedPlaces> multipliers;
+  std::array<uint8_t, kGuardedPlaces> places;
   const DecodeLookup* dc = nullptr;
   const DecodeLookup* ac = nullptr;
   int16_t last_dc = 0;

@@ -48,19 +48,24 @@ int PrepareMcu(ScanReader& reader);
 // Negative once more has been read than the segment had.
 inline int BitsLeft(const ScanReader& reader) { return reader.size * 8 - static_cast<int>(reader.position); }
 
-// The bits from a position on, from the top down, a register's width of them: a 32-bit build would need
-// two registers for 64. All but the last 7 are valid.
+// Bits of the data from the top down, a register's width of them: a 32-bit build would need two registers
+// for 64.
 using BitWord = std::conditional_t<sizeof(void*) >= sizeof(uint64_t), uint64_t, uint32_t>;
-inline constexpr int kValidBits = sizeof(BitWord) * 8 - 7;
 
-inline BitWord PeekBits(const ScanReader& reader, uint32_t position) {
+// The bits from a whole byte on.
+inline BitWord WordAt(const ScanReader& reader, uint32_t byte) {
   BitWord word;
-  std::memcpy(&word, &reader.bytes[position / 8], sizeof word);
+  std::memcpy(&word, &reader.bytes[byte], sizeof word);
   if constexpr (sizeof word == sizeof(uint64_t)) {
-    return __builtin_bswap64(word) << position % 8;
+    return __builtin_bswap64(word);
   } else {
-    return __builtin_bswap32(word) << position % 8;
+    return __builtin_bswap32(word);
   }
+}
+
+// The bits from a position on; all but the last 7 are valid.
+inline BitWord PeekBits(const ScanReader& reader, uint32_t position) {
+  return WordAt(reader, position / 8) << position % 8;
 }
 
 }  // namespace truv::jpeg
