@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "codec/jpeg/dct.h"
 
@@ -45,7 +46,8 @@ using ColorSampler = int (*)(const uint8_t* pixels, int count, int16_t* luma, in
                              bool begins_chroma);
 
 #if defined(__SSE2__)
-void ForwardDct8x8Sse2(const int16_t* samples, size_t stride, const Block& reciprocals, Block& coefficients);
+// The blocks in turn, in one call.
+void ForwardDctSse2(std::span<const BlockToTransform> blocks);
 
 // For pixels of 24 or 32 bits in an ORDER_, of which `pixels` (1, 2 or 4, the last over two rows) make one
 // chroma sample. Null for other pixels.

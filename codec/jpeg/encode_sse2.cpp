@@ -75,10 +75,12 @@ ColorSampler ColorSamplerSse2(int bpp, int order, int pixels) {
   return ChooseColorSampler<Sse2>(bpp, order, pixels);
 }
 
-void ForwardDct8x8Sse2(const int16_t* samples, size_t stride, const Block& reciprocals, Block& coefficients) {
-  ForwardDct<Sse2>([&](int row) { return Sse2::Load(samples + row * stride); },
-                   [&](int row) { return Sse2::Load(&reciprocals[row * kBlockSide]); },
-                   [&](int row, __m128i line) { Sse2::Store(&coefficients[row * kBlockSide], line); });
+void ForwardDctSse2(std::span<const BlockToTransform> blocks) {
+  for (const auto& [samples, stride, reciprocals, coefficients] : blocks) {
+    ForwardDct<Sse2>([&](int row) { return Sse2::Load(samples + row * stride); },
+                     [&](int row) { return Sse2::Load(&(*reciprocals)[row * kBlockSide]); },
+                     [&](int row, __m128i line) { Sse2::Store(&(*coefficients)[row * kBlockSide], line); });
+  }
 }
 
 }  // namespace truv::jpeg

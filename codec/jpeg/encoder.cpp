@@ -401,13 +401,13 @@ void Transform(std::span<const BlockToTransform> blocks) {
     for (; done + 2 <= blocks.size(); done += 2) ForwardDct8x8PairAvx2(blocks[done], blocks[done + 1]);
   }
 #endif
-  for (const auto& [samples, stride, reciprocals, coefficients] : blocks.subspan(done)) {
 #if defined(__SSE2__)
-    if constexpr (K != Kernels::kPlain) {
-      ForwardDct8x8Sse2(samples, stride, *reciprocals, *coefficients);
-      continue;
-    }
+  if constexpr (K != Kernels::kPlain) {
+    ForwardDctSse2(blocks.subspan(done));
+    return;
+  }
 #endif
+  for (const auto& [samples, stride, reciprocals, coefficients] : blocks.subspan(done)) {
     ForwardDct8x8(samples, stride, *reciprocals, *coefficients);
   }
 }

@@ -279,7 +279,8 @@ TEST(JpegTransforms, TheVectorCodeGivesThePlainCoefficientsForAnySamples) {
       }
       for (int i = 0; i < 2; ++i) jpeg::ForwardDct8x8(samples[i].data(), 8, reciprocals, plain[i]);
       jpeg::Block sse2;
-      jpeg::ForwardDct8x8Sse2(samples[0].data(), 8, reciprocals, sse2);
+      const jpeg::BlockToTransform one[] = {{samples[0].data(), 8, &reciprocals, &sse2}};
+      jpeg::ForwardDctSse2(one);
       ASSERT_EQ(sse2, plain[0]) << round;
 #if TRUV_JPEG_AVX2
       if (jpeg::HasAvx2()) {
