@@ -190,26 +190,50 @@ int RestartIfDue(Decoder& decoder) {
   return at_marker ? Restart(decoder) : SUCCESS;
 }
 
-template <Kernels kKind>
-void DecodeMcu(Decoder& decoder, int column, int row) {
-  ForEachBlock(decoder.band, *decoder.frame, column, row, [&](int i, int16_t* samples, size_t stride) {
-    DecodeBlock<kKind>(decoder.reader, decoder.components[i], samples, stride);
+// The blocks of an MCU row's first MCU; those of the next MCU lie a fixed number of samples to the right.
+struct McuBlocks {
+  struct BlockAt {
+    ComponentDecoder* component;
+    int16_t* samples;
+    size_t stride;
+    size_t step;
+  };
+  int count = 0;
+  std::array<BlockAt, kMaxMcuBlocks> blocks;
+};
+
+McuBlocks FindMcuBlocks(Decoder& decoder, int row) {
+  McuBlocks mcu;
+  ForEachBlock(decoder.band, *decoder.frame, 0, row, [&](int i, int16_t* samples, size_t stride) {
+    const size_t step = decoder.band[i].blocks.across * kBlockSide;
+    mcu.blocks[mcu.count++] = {&decoder.components[i], samples, stride, step};
   });
+  return mcu;
 }
 
 template <Kernels kKind>
-void SkipMcu(Decoder& decoder) {
+void DecodeMcu(Decoder& decoder, const McuBlocks& mcu, int column) {
+  for (int j = 0; j < mcu.count; ++j) {
+    const McuBlocks::BlockAt& block = mcu.blocks[j];
+    DecodeBlock<kKind>(decoder.reader, *block.component, block.samples + column * block.step, block.stride);
+  }
+}
+
+template <Kernels kKind>
+void SkipMcu(Decoder& decoder, const McuBlocks& mcu) {
   Block unused;
-  ForEachBlock(decoder.band, *decoder.frame, 0, 0, [&](int i, int16_t*, size_t) {
-    DecodeBlock<kKind>(decoder.reader, decoder.components[i], unused.data(), kBlockSide);
-  });
+  for (int j = 0; j < mcu.count; ++j) {
+    DecodeBlock<kKind>(decoder.reader, *mcu.blocks[j].component, unused.data(), kBlockSide);
+  }
 }
 
 template <Kernels kKind>
-void FillWithGray(Decoder& decoder, int first_column, int end_column, int row) {
+void FillWithGray(const McuBlocks& mcu, int first_column, int end_column) {
   for (int column = first_column; column < end_column; ++column) {
-    ForEachBlock(decoder.band, *decoder.frame, column, row,
-                 [](int, int16_t* samples, size_t stride) { InverseDctFlatOf<kKind>(0, samples, stride); });
+    for (int j = 0; j < mcu.count; ++j) {
+      const McuBlocks::BlockAt& block = mcu.blocks[j];
+      InverseDctFlatOf<kKind>(0, block.samples + column * block.step, block.stride);
+    }
   }
 }
 
@@ -256,16 +280,17 @@ namespace {
 template <Kernels kKind>
 int DecodeMcusWith(Decoder& decoder, int mcu_row, int first_column, int count) {
   const int visible_end = std::min(first_column + count, McusAcross(*decoder.frame));
+  const McuBlocks mcu = FindMcuBlocks(decoder, mcu_row);
   for (int column = first_column; column < first_column + count; ++column) {
     TRY(PrepareMcu(decoder.reader));
     TRY(RestartIfDue(decoder));
-    column < visible_end ? DecodeMcu<kKind>(decoder, column, mcu_row) : SkipMcu<kKind>(decoder);
+    column < visible_end ? DecodeMcu<kKind>(decoder, mcu, column) : SkipMcu<kKind>(decoder, mcu);
     if (BitsLeft(decoder.reader) >= 0) continue;
 
     if (decoder.reader.end == SegmentEnd::kEndOfData) return ERR_CODEC_EOF;
     // A marker came early. Without an interval to say where its data belongs, that is the next row.
     if (decoder.frame->restart_interval == 0) {
-      FillWithGray<kKind>(decoder, column, visible_end, mcu_row);
+      FillWithGray<kKind>(mcu, column, visible_end);
       return Restart(decoder);
     }
   }
