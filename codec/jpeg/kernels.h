@@ -16,8 +16,8 @@ enum class Kernels { kPlain, kSse2, kAvx2 };
 inline Kernels g_widest_kernels = Kernels::kAvx2;
 
 // GCC keeps the stack of a 64-bit Windows program aligned to 16 bytes only, which AVX registers that it
-// spills there outgrow.
-#if defined(__x86_64__) && !defined(_WIN32)
+// spills there outgrow; a 32-bit build aligns its stack in each function to what that function keeps there.
+#if (defined(__x86_64__) && !defined(_WIN32)) || (defined(__i386__) && defined(__SSE2__))
 #define TRUV_JPEG_AVX2 1
 
 // Whether the processor and the system run AVX2.
