@@ -18,11 +18,13 @@ if(WIN32)
 endif()
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND TRUV_SSE2)
-  # A 32-bit Windows caller only promises a stack aligned to 4 bytes, so functions that keep vectors there align
-  # it themselves. Said as the incoming boundary: GCC counts -mstackrealign among the target options, and code
-  # built for a wider instruction set could then not take in the inline functions of the rest of the library.
-  # The native 32-bit build takes the same flags, so that it times the DLL's code.
-  add_compile_options(-msse2 -mfpmath=sse -mincoming-stack-boundary=2)
+  # A 32-bit Windows caller only promises a stack aligned to 4 bytes. The native 32-bit build takes the same flags,
+  # so that it times the DLL's code.
+  add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
+  # GCC counts -mstackrealign among the target options, so code built for a wider instruction set could not take
+  # in the inline functions of the rest of the library under it. Its files say the same as the incoming
+  # boundary.
+  set(TRUV_WIDER_ISA_OPTIONS -mno-stackrealign -mincoming-stack-boundary=2)
   if(NOT WIN32)
     # A Windows DLL is placed by base relocations, not by position-independent code, which would tie up one of
     # the seven general registers in every function that reads a table.
