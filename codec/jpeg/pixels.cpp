@@ -30,17 +30,20 @@ constexpr auto MakeTerms(int64_t main_weight, int64_t green_weight, int green_ro
 constexpr auto kCbTerms = MakeTerms(177'000'000, -34'370'000, 64);
 constexpr auto kCrTerms = MakeTerms(140'199'995, -71'430'000, 0);
 
-// The vector code's terms of the chroma samples, from the first on; returns how many.
+// The vector code's terms of the chroma samples, from the first on; returns how many. A build without a
+// vector unit has none.
+#ifdef __SSE2__
 int MakeVectorChromaTerms(const int16_t* cb, const int16_t* cr, int count, int16_t* red, int16_t* green,
                           int16_t* blue) {
 #if TRUV_JPEG_AVX2
   if (UseAvx2()) return MakeChromaTermsAvx2(cb, cr, count, red, green, blue);
 #endif
-#ifdef __SSE2__
   if (UseSse2()) return MakeChromaTermsSse2(cb, cr, count, red, green, blue);
-#endif
   return 0;
 }
+#else
+constexpr int MakeVectorChromaTerms(const auto&...) { return 0; }
+#endif
 
 // Once for each line of chroma, whatever the number of pixels that it covers.
 void LookUpChroma(PixelMaker& maker, const Band& band) {
@@ -103,6 +106,7 @@ void PackTo24Bits(const uint32_t* pixels, int width, uint8_t* out) {
 }
 
 // The vector code's pixels of the line, from the first on; returns how many.
+#ifdef __SSE2__
 int MakeVectorPixels(const ColorLine& colors, const int16_t* luma, int width, int bytes_per_pixel, bool gray,
                      uint8_t* out) {
 #if TRUV_JPEG_AVX2
@@ -111,14 +115,15 @@ int MakeVectorPixels(const ColorLine& colors, const int16_t* luma, int width, in
                 : MakeColorsAvx2(colors, bytes_per_pixel, out);
   }
 #endif
-#ifdef __SSE2__
   if (UseSse2()) {
     return gray ? MakeGraysSse2(luma, width, bytes_per_pixel, out)
                 : MakeColorsSse2(colors, bytes_per_pixel, out);
   }
-#endif
   return 0;
 }
+#else
+constexpr int MakeVectorPixels(const auto&...) { return 0; }
+#endif
 
 }  // namespace
 
