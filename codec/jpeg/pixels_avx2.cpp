@@ -1,17 +1,18 @@
 // The colour conversion with the instructions of SSE2 in AVX2's form, whose three operands spare the copies
 // of registers that SSE2 needs to keep a value, and with SSSE3's byte shuffles, which lay out three-byte
-// pixels.
+// pixels. The chroma terms take AVX2's whole registers, sixteen samples at a time.
 
 #include "codec/jpeg/pixels.h"
 
 #if TRUV_JPEG_AVX2
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 // What is included before this line keeps the instruction set of the rest of the library, so that none of
 // its inline functions comes out in a form that needs AVX2.
 #pragma GCC target("avx2")
 #define TRUV_JPEG_SSSE3 1
+#define TRUV_JPEG_AVX2_LANES 1
 
 #include "codec/jpeg/pixels_vector.h"
 

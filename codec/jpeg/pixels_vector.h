@@ -1,4 +1,4 @@
-// The colour conversion of pixels.cpp for the vector unit: the chroma terms eight samples at a time, then
+// The colour conversion of pixels.cpp for the vector unit: the chroma terms a register at a time, then
 // sixteen pixels at a time straight into the output row, the terms widened in registers to the pixels they
 // cover. It gives the same bytes. The files of the kernels include this, each for its own instruction set, so
 // everything here has internal linkage.
@@ -37,29 +37,84 @@ struct TermFormula {
 constexpr TermFormula kBlueOfCb = {463995, 524422, 532346, 13}, kGreenOfCb = {-5631, 32768, 33277, 9},
                       kGreenOfCr = {-11703, 28, 483, 9}, kRedOfCr = {1470103, 2097186, 2129906, 15};
 
-// Eight samples as pairs (64 c, c), which one multiply-add takes by the two parts of A, (A >> 6, A & 63),
-// to A c.
-struct ChromaPairs {
-  Vector halves[2];
+// The operations of the terms on a register: of SSE2, or of AVX2, each of whose 128-bit halves does what one
+// SSE2 register does. A file that builds the code for AVX2 says so with TRUV_JPEG_AVX2_LANES.
+struct Lanes128 {
+  using V = __m128i;
+  static constexpr int kSamples = 8;
+  static V Load(const int16_t* from) { return _mm_loadu_si128(reinterpret_cast<const V*>(from)); }
+  static void Store(int16_t* to, V value) { _mm_storeu_si128(reinterpret_cast<V*>(to), value); }
+  static V Set16(int16_t value) { return _mm_set1_epi16(value); }
+  static V Set32(int32_t value) { return _mm_set1_epi32(value); }
+  static V And(V a, V b) { return _mm_and_si128(a, b); }
+  static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+  static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+  static V ShiftRight16(V a, int bits) { return _mm_srai_epi16(a, bits); }
+  static V ShiftRight32(V a, int bits) { return _mm_srai_epi32(a, bits); }
+  static V UnpackLow16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+  static V UnpackHigh16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+  static V MultiplyAdd(V a, V b) { return _mm_madd_epi16(a, b); }
+  static V Pack32(V a, V b) { return _mm_packs_epi32(a, b); }
 };
 
-inline ChromaPairs Prepare(const int16_t* samples) {
-  const Vector all = Load(samples), c = _mm_srai_epi16(all, 6),
-               times64 = _mm_and_si128(all, _mm_set1_epi16(~63));
-  return {{_mm_unpacklo_epi16(times64, c), _mm_unpackhi_epi16(times64, c)}};
+#if TRUV_JPEG_AVX2_LANES
+struct Lanes256 {
+  using V = __m256i;
+  static constexpr int kSamples = 16;
+  static V Load(const int16_t* from) { return _mm256_loadu_si256(reinterpret_cast<const V*>(from)); }
+  static void Store(int16_t* to, V value) { _mm256_storeu_si256(reinterpret_cast<V*>(to), value); }
+  static V Set16(int16_t value) { return _mm256_set1_epi16(value); }
+  static V Set32(int32_t value) { return _mm256_set1_epi32(value); }
+  static V And(V a, V b) { return _mm256_and_si256(a, b); }
+  static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+  static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+  static V ShiftRight16(V a, int bits) { return _mm256_srai_epi16(a, bits); }
+  static V ShiftRight32(V a, int bits) { return _mm256_srai_epi32(a, bits); }
+  static V UnpackLow16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+  static V UnpackHigh16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+  static V MultiplyAdd(V a, V b) { return _mm256_madd_epi16(a, b); }
+  static V Pack32(V a, V b) { return _mm256_packs_epi32(a, b); }
+};
+#endif
+
+// Samples as pairs (64 c, c), which one multiply-add takes by the two parts of A, (A >> 6, A & 63), to A c.
+// Each 128-bit half of the pairs has those of its own eight samples, so the pack that ends a term puts them
+// back in order.
+template <class Lanes>
+struct ChromaPairs {
+  typename Lanes::V halves[2];
+};
+
+template <class Lanes>
+inline ChromaPairs<Lanes> Prepare(const int16_t* samples) {
+  const auto all = Lanes::Load(samples), c = Lanes::ShiftRight16(all, 6),
+             times64 = Lanes::And(all, Lanes::Set16(~63));
+  return {{Lanes::UnpackLow16(times64, c), Lanes::UnpackHigh16(times64, c)}};
 }
 
-template <TermFormula F>
-inline Vector Term(const ChromaPairs& pairs) {
-  const Vector factors = _mm_set1_epi32((F.factor & 63) << 16 | (F.factor >> 6 & 0xFFFF));
-  Vector halves[2];
+template <TermFormula F, class Lanes>
+inline typename Lanes::V Term(const ChromaPairs<Lanes>& pairs) {
+  const auto factors = Lanes::Set32((F.factor & 63) << 16 | (F.factor >> 6 & 0xFFFF));
+  typename Lanes::V halves[2];
   for (int i = 0; i < 2; ++i) {
-    const Vector sum = _mm_add_epi32(_mm_madd_epi16(pairs.halves[i], factors), _mm_set1_epi32(F.offset));
-    const Vector below_zero = _mm_srai_epi32(sum, 31);
-    const Vector more = _mm_and_si128(below_zero, _mm_set1_epi32(F.offset_below_zero - F.offset));
-    halves[i] = _mm_srai_epi32(_mm_add_epi32(sum, more), F.shift);
+    const auto sum = Lanes::Add32(Lanes::MultiplyAdd(pairs.halves[i], factors), Lanes::Set32(F.offset));
+    const auto more = Lanes::And(Lanes::ShiftRight32(sum, 31), Lanes::Set32(F.offset_below_zero - F.offset));
+    halves[i] = Lanes::ShiftRight32(Lanes::Add32(sum, more), F.shift);
   }
-  return _mm_packs_epi32(halves[0], halves[1]);
+  return Lanes::Pack32(halves[0], halves[1]);
+}
+
+// From sample `i` on, as many as whole registers take; returns where they end.
+template <class Lanes>
+inline int MakeChromaTermsWith(const int16_t* cb, const int16_t* cr, int i, int count, int16_t* red,
+                               int16_t* green, int16_t* blue) {
+  for (; i + Lanes::kSamples <= count; i += Lanes::kSamples) {
+    const auto of_cb = Prepare<Lanes>(cb + i), of_cr = Prepare<Lanes>(cr + i);
+    Lanes::Store(red + i, Term<kRedOfCr>(of_cr));
+    Lanes::Store(green + i, Lanes::Add16(Term<kGreenOfCb>(of_cb), Term<kGreenOfCr>(of_cr)));
+    Lanes::Store(blue + i, Term<kBlueOfCb>(of_cb));
+  }
+  return i;
 }
 
 // ---- Pixels ----
@@ -235,13 +290,10 @@ int MakeColorsOfLevels(const ColorLine& line, int bytes_per_pixel, uint8_t* out)
 inline int MakeChromaTermsVector(const int16_t* cb, const int16_t* cr, int count, int16_t* red,
                                  int16_t* green, int16_t* blue) {
   int i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const ChromaPairs of_cb = Prepare(cb + i), of_cr = Prepare(cr + i);
-    Store(red + i, Term<kRedOfCr>(of_cr));
-    Store(green + i, _mm_add_epi16(Term<kGreenOfCb>(of_cb), Term<kGreenOfCr>(of_cr)));
-    Store(blue + i, Term<kBlueOfCb>(of_cb));
-  }
-  return i;
+#if TRUV_JPEG_AVX2_LANES
+  i = MakeChromaTermsWith<Lanes256>(cb, cr, i, count, red, green, blue);
+#endif
+  return MakeChromaTermsWith<Lanes128>(cb, cr, i, count, red, green, blue);
 }
 
 inline int MakeColorsVector(const ColorLine& line, int bytes_per_pixel, uint8_t* out) {
