@@ -21,9 +21,9 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND TRUV_SSE2)
   # A 32-bit Windows caller only promises a stack aligned to 4 bytes. The native 32-bit build takes the same flags,
   # so that it times the DLL's code.
   add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
-  # GCC counts -mstackrealign among the target options, so code built for a wider instruction set could not take
-  # in the inline functions of the rest of the library under it. Its files say the same as the incoming
-  # boundary.
+  # GCC counts -mstackrealign among the target options, and under it code built for a wider instruction set
+  # cannot take in the inline functions of the rest of the library. The files of such code ask for the same
+  # alignment as the incoming stack boundary instead.
   set(TRUV_WIDER_ISA_OPTIONS -mno-stackrealign -mincoming-stack-boundary=2)
   if(NOT WIN32)
     # A Windows DLL is placed by base relocations, not by position-independent code, which would tie up one of

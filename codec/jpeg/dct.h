@@ -33,8 +33,14 @@ using Dequantizers = std::array<Dequantizer, kBlockSize>;  // in zig-zag order
 
 Dequantizers MakeDequantizers(const QuantTable& steps);
 
+// value x 2^shift, cut to 16 bits, times the multiplier and rounded. With 2^shift given as `factor`, which
+// has the same low 16 bits to give, a 32-bit build's Huffman decoding needs no count register for it.
+inline int16_t DequantizeBy(int value, int32_t factor, int32_t multiplier) {
+  return static_cast<int16_t>((static_cast<int16_t>(value * factor) * multiplier + 0x4000) >> 15);
+}
+
 inline int16_t Dequantize(int value, Dequantizer by) {
-  return static_cast<int16_t>((static_cast<int16_t>(value << by.shift) * by.multiplier + 0x4000) >> 15);
+  return DequantizeBy(value, 1 << by.shift, by.multiplier);
 }
 
 // Writes a block of samples, each 256 x (level - 128), saturated. The plain code is the reference; the SSE2

@@ -126,11 +126,9 @@ inline Step FindStep(const BlockBits& in, const ShortCode* short_codes, const De
   return FindLongStep(in, lookup, code);
 }
 
-// Dequantize, for the coefficient at place k of the zig-zag sequence: a product by 2^shift has the low 16
-// bits of the shift.
+// Dequantize, for the coefficient at place k of the zig-zag sequence.
 inline int16_t DequantizeAt(const ComponentDecoder& component, int k, int value) {
-  const int16_t shifted = static_cast<int16_t>(value * component.factors[k]);
-  return static_cast<int16_t>((shifted * component.multipliers[k] + 0x4000) >> 15);
+  return DequantizeBy(value, component.factors[k], component.multipliers[k]);
 }
 
 // ---- Blocks ----
