@@ -39,7 +39,7 @@ int ReadField(ByteReader& in) { return static_cast<uint16_t>(ReadBig32(in)); }
 int ReadHeader(ByteReader& in, RasterHeader& header) {
   if (!ReadMagic(in, kMagic)) return ERR_UNKNOWN_FORMAT;
   header = {.width = ReadField(in), .height = ReadField(in), .bpp = ReadField(in)};
-  Skip(in, 4);  // the length of the rows
+  Skip(in, 4);  // the length of the data, which the size and depth tell; older files of ours hold less
   header.type = ReadField(in);
   header.map_type = ReadField(in);
   return Peek(in, 2).size() >= 2 ? SUCCESS : ERR_UNKNOWN_FORMAT;
@@ -76,7 +76,8 @@ int WriteHeader(ByteWriter& out, const RowSource& source) {
   WriteBig32(out, image.Width);
   WriteBig32(out, image.Height);
   WriteBig32(out, image.BitsPerPixel);
-  WriteBig32(out, image.BitsPerPixel / 8 * image.Width * image.Height);  // whole bytes only, without padding
+  // The length of the rows that follow the map, padding included; some readers take no more than that.
+  WriteBig32(out, RoundUp(PackedRowBytes(image.Width, image.BitsPerPixel), kRowAlignment) * image.Height);
   WriteBig32(out, kStandard);
   WriteBig32(out, colors.empty() ? kNoMap : kPlanarMap);
   WriteBig32(out, 3 * image.ColorsUsed);

@@ -28,7 +28,6 @@ TEST(RasterFormatsAndTools, TheyReadOurs) {
   const Exchange cases[] = {
       {FMT_PNG, {1, 4, 8, 24}, "pngtopam $in"},
       {FMT_PSD, {1, 24}, "convert psd:$in -strip ppm:-"},
-      {FMT_RAS, {1, 8, 24}, "rasttopnm $in"},
       {FMT_PCT, {8, 24}, "convert pict:$in -strip ppm:-"},
       {FMT_PCT, {1, 4, 8}, "convert pict:$in -strip ppm:-", 5},
       {FMT_WPG, {1, 4, 8}, "convert wpg:$in -strip ppm:-"},
@@ -42,6 +41,57 @@ TEST(RasterFormatsAndTools, TheyReadOurs) {
       WriteWholeFile(ours, Save(bitmap, c.format));
       EXPECT_TRUE(Convert(c, ours, theirs));
       EXPECT_TRUE(SamePicture(ReadWithImageMagick(theirs), PictureOf(bitmap))) << c.command << " at " << bpp;
+    }
+  }
+}
+
+// Sun's header holds the length of the image data, and ImageMagick reads no more than that; neither it nor
+// netpbm reads 4 bits. ImageMagick gives each bit of a 1-bit file the other colour of its map. Our 32-bit
+// pixels are blue, green, red and a fourth byte (0 here), and theirs start with the extra byte: they take our
+// blue for opacity or padding, our green for blue, our red for green and our fourth byte for red.
+TEST(RasterFormatsAndTools, TheyReadOurSunRastersWhole) {
+  const struct {
+    int bpp, width;
+    size_t row_bytes;  // padded to 16 bits
+  } cases[] = {{1, 21, 4},  {1, 40, 6},   {4, 21, 12},   {4, 40, 20},  {8, 21, 22},
+               {8, 40, 40}, {24, 21, 64}, {24, 40, 120}, {32, 21, 84}, {32, 40, 160}};
+  const struct {
+    const char* command;  // from the file $in to the standard output
+    bool exchanges_two_colors;
+  } tools[] = {{"convert sun:$in -alpha off -depth 8 ppm:-", true}, {"rasttopnm $in", false}};
+  const int height = 9;
+  const auto field = [](const Bytes& file, size_t offset) {
+    size_t value = 0;
+    for (size_t i = offset; i < offset + 4; ++i) value = value << 8 | file[i];
+    return value;
+  };
+  const std::string ours = TempPath("ours.ras"), theirs = TempPath("theirs.pnm");
+  for (const auto& c : cases) {
+    Bitmap bitmap = RandomBitmap(c.width, height, {c.bpp});
+    const Bytes file = Save(bitmap, FMT_RAS);
+    ASSERT_GE(file.size(), 32u);
+    EXPECT_EQ(field(file, 16), c.row_bytes * height) << c.bpp << " bits, " << c.width << " wide";
+    EXPECT_EQ(file.size(), 32 + field(file, 28) + field(file, 16))
+        << c.bpp << " bits, " << c.width << " wide";
+    if (c.bpp == 4) continue;
+
+    const Picture picture = PictureOf(bitmap);
+    Bitmap loaded = Load(file);
+    EXPECT_TRUE(SamePicture(PictureOf(loaded), picture)) << c.bpp << " bits, " << c.width << " wide";
+    RGBQUAD map[2] = {};
+    TR_GetBitmapColors(&bitmap, 0, 2, map);
+    const auto entry = [&](int i) { return RGB(map[i].rgbRed, map[i].rgbGreen, map[i].rgbBlue); };
+    WriteWholeFile(ours, file);
+    for (const auto& tool : tools) {
+      const Picture shown = Draw(c.width, height, [&](int x, int y) {
+        const COLORREF color = picture.at(x, y);
+        if (c.bpp == 32) return RGB(0, GetRValue(color), GetGValue(color));
+        if (c.bpp == 1 && tool.exchanges_two_colors) return entry(color == entry(0) ? 1 : 0);
+        return color;
+      });
+      EXPECT_TRUE(RunTool("in=" + ours + "; " + tool.command + " >" + theirs));
+      EXPECT_TRUE(SamePicture(ReadWithImageMagick(theirs), shown))
+          << tool.command << " at " << c.bpp << " bits, " << c.width << " wide";
     }
   }
 }

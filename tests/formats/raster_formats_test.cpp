@@ -206,7 +206,7 @@ TEST(RasterFormats, WriteTheirHeadersAndSplitRunsAtTheirOwnLimits) {
       {FMT_PSD, 8, 12,
        FileBuilder().Big16({1, 0, 1, 0, 330, 8, 1}).Zeros(12).Big16({1, 136}).Add(pack_bits).bytes},
       {FMT_PCT, 8, 2688, Join({{0, 136}, pack_bits, {0, 0xFF}})},
-      {FMT_RAS, 1, 4, FileBuilder().Big32({2640, 1, 1, 0, 1, 1, 6}).Big16({255, 255, 255}).Add(row).bytes},
+      {FMT_RAS, 1, 4, FileBuilder().Big32({2640, 1, 1, 330, 1, 1, 6}).Big16({255, 255, 255}).Add(row).bytes},
       {FMT_WPG, 1, 24,
        Join({{14, 10, 0, 0, 2, 0, 0, 0, 0, 255, 255, 255, 11, 0xFF, 0, 0x80, 146, 0},
              FileBuilder().Little16({2640, 1, 1, 75, 75}).bytes,
