@@ -147,6 +147,12 @@ int SaveImgFile(const SaveRequest& request) {
        {kVersion, kHeaderWords, kPlanes, kPatternSize, kPixelSize, kPixelSize, image.Width, image.Height}) {
     WriteBig16(out, word);
   }
+  // Each line takes a byte at least, so only a picture of fewer than four lines can make a file shorter than
+  // the shortest that the probe takes. Such a picture starts with a record, known to every reader of the
+  // format, that shows its first line once.
+  if (2 * kHeaderWords + image.Height < kShortestFile) {
+    for (const int byte : {kPatternMark, 0, kLineCountMark, 1}) WriteByte(out, byte);
+  }
   TRY(EncodeRows(source, VIEW_TOP_DOWN, [&](std::span<uint8_t> row) { return WriteRow(out, row); }));
   return Finish(out);
 }

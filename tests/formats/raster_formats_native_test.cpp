@@ -32,6 +32,8 @@ TEST(RasterFormatsAndTools, TheyReadOurs) {
       {FMT_PCT, {1, 4, 8}, "convert pict:$in -strip ppm:-", 5},
       {FMT_WPG, {1, 4, 8}, "convert wpg:$in -strip ppm:-"},
       {FMT_IMG, {1}, "gemtopnm $in | pnminvert"},
+      {FMT_IMG, {1}, "gemtopnm $in | pnminvert", 16, 1},
+      {FMT_IMG, {1}, "gemtopnm $in | pnminvert", 1, 3},
       {FMT_MAC, {1}, "macptopbm $in", 576, 720},
   };
   const std::string ours = TempPath("ours"), theirs = TempPath("theirs.pnm");

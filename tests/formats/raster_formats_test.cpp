@@ -219,9 +219,10 @@ TEST(RasterFormats, WriteTheirHeadersAndSplitRunsAtTheirOwnLimits) {
              {139, 0, 0, 127, 0xFF, 0, 73, 0xFF, 126},
              part(0, 126),
              {2, 127, 128, 0, 2, 9}})},
+      // A picture of fewer than four lines starts with a record that shows its first line once.
       {FMT_IMG, 1, 0,
        Join({FileBuilder().Big16({1, 8, 1, 1, 85, 85, 2640, 1}).bytes,
-             {0xFF, 0xC9, 0x80, 126},
+             {0, 0, 0xFF, 1, 0xFF, 0xC9, 0x80, 126},
              part(0, 126),
              {0x80, 2, 127, 128, 0, 2, 9}})},
   };

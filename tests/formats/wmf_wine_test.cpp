@@ -40,14 +40,22 @@ TEST(WmfPlaying, MapsTheDrawingOntoAWhiteBitmap) {
   }
 }
 
+// From the smallest pictures on, as the round trip of the other formats.
 TEST(WmfPlaying, WhatIsSavedLoadsBackFromMemoryWithItsWidthRoundedUp) {
+  std::vector<std::pair<int, int>> sizes = {{37, 7}};
+  for (const int width : {1, 2, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32}) {
+    for (int height = 1; height <= 4; ++height) sizes.emplace_back(width, height);
+  }
   for (const Layout& layout : AllLayouts()) {
     if (layout.bpp != 8 && layout.bpp != 24) continue;
-    Bitmap bitmap = RandomBitmap(37, 7, layout), loaded = Load(Save(bitmap, FMT_WMF));
-    const Picture saved = PictureOf(bitmap);
-    EXPECT_TRUE(SamePicture(PictureOf(loaded),
-                            Draw(40, 7, [&](int x, int y) { return x < 37 ? saved.at(x, y) : kPaper; })))
-        << layout;
+    for (const auto& [width, height] : sizes) {
+      Bitmap bitmap = RandomBitmap(width, height, layout), loaded = Load(Save(bitmap, FMT_WMF));
+      const Picture saved = PictureOf(bitmap);
+      EXPECT_TRUE(SamePicture(PictureOf(loaded),
+                              Draw((width + 3) / 4 * 4, height,
+                                   [&](int x, int y) { return x < width ? saved.at(x, y) : kPaper; })))
+          << layout << ", " << width << " x " << height;
+    }
   }
 }
 
