@@ -9,14 +9,18 @@
 #include <truv.h>
 
 #include <bit>
-#include <cstdlib>
 #include <utility>
 
 // What is included before this line keeps the instruction set of the rest of the library, so that none of
-// its inline functions comes out in a form that needs AVX2.
+// its inline functions comes out in a form that needs AVX2. Clang takes the same as an attribute of each
+// function that follows, up to its pop at the end of the file.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
 // As for SSE2: fewer spills.
 #pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
 
 #include "codec/jpeg/encode_vector_kernels.h"
 
@@ -108,5 +112,9 @@ void ForwardDct8x8PairAvx2(const BlockToTransform& first, const BlockToTransform
 }
 
 }  // namespace truv::jpeg
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 #endif

@@ -5,8 +5,10 @@
 #include <emmintrin.h>
 
 // Scheduled before registers are allocated, and with an eye on how many are live, the kernels spill fewer of
-// the eight registers that a 32-bit build has.
+// the eight registers that a 32-bit build has. GCC's choice; Clang has none like it.
+#ifndef __clang__
 #pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
 
 #include "codec/jpeg/encode_vector_kernels.h"
 
@@ -76,10 +78,11 @@ ColorSampler ColorSamplerSse2(int bpp, int order, int pixels) {
 }
 
 void ForwardDctSse2(std::span<const BlockToTransform> blocks) {
-  for (const auto& [samples, stride, reciprocals, coefficients] : blocks) {
-    ForwardDct<Sse2>([&](int row) { return Sse2::Load(samples + row * stride); },
-                     [&](int row) { return Sse2::Load(&(*reciprocals)[row * kBlockSide]); },
-                     [&](int row, __m128i line) { Sse2::Store(&(*coefficients)[row * kBlockSide], line); });
+  for (const BlockToTransform& block : blocks) {
+    ForwardDct<Sse2>(
+        [&](int row) { return Sse2::Load(block.samples + row * block.stride); },
+        [&](int row) { return Sse2::Load(&(*block.reciprocals)[row * kBlockSide]); },
+        [&](int row, __m128i line) { Sse2::Store(&(*block.coefficients)[row * kBlockSide], line); });
   }
 }
 

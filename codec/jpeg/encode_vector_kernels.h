@@ -7,7 +7,6 @@
 #include <truv.h>
 
 #include <bit>
-#include <cstdlib>
 #include <utility>
 
 #include "codec/jpeg/encode_kernels.h"
@@ -138,7 +137,8 @@ struct Term {
 
 constexpr Term MakeTerm(int weight, int pixels) {
   constexpr int kOne = 10000, kFractionOne = 65536;
-  const int scaled = std::abs(weight) * (128 / pixels), rest = scaled % kOne;
+  // Not std::abs, which is constexpr only from C++23 on.
+  const int scaled = (weight < 0 ? -weight : weight) * (128 / pixels), rest = scaled % kOne;
   Term term = {static_cast<int16_t>(scaled / kOne), 0, weight < 0};
   if (rest == 0) return term;
   int fraction = (rest * kFractionOne + kOne - 1) / kOne;
@@ -196,8 +196,8 @@ inline typename Isa::V AddShare(typename Isa::V sum, typename Isa::V w, typename
 
 // The weights of the channels in the order of the bytes of a pixel.
 template <int Order>
-constexpr ColorWeights kByPlace[] = {Order == ORDER_BGR ? kBlueWeights : kRedWeights, kGreenWeights,
-                                     Order == ORDER_BGR ? kRedWeights : kBlueWeights};
+constexpr ColorWeights kByPlace[3] = {Order == ORDER_BGR ? kBlueWeights : kRedWeights, kGreenWeights,
+                                      Order == ORDER_BGR ? kRedWeights : kBlueWeights};
 
 // Adds the shares of one channel of the pixels of a register, given as value - 128, to their Y, Cb and Cr.
 // A channel at a time keeps fewer values live than a component at a time.

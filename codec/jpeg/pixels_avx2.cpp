@@ -9,8 +9,13 @@
 #include <immintrin.h>
 
 // What is included before this line keeps the instruction set of the rest of the library, so that none of
-// its inline functions comes out in a form that needs AVX2.
+// its inline functions comes out in a form that needs AVX2. Clang takes the same as an attribute of each
+// function that follows, up to its pop at the end of the file.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC target("avx2")
+#endif
 #define TRUV_JPEG_SSSE3 1
 #define TRUV_JPEG_AVX2_LANES 1
 
@@ -32,5 +37,9 @@ int MakeGraysAvx2(const int16_t* luma, int width, int bytes_per_pixel, uint8_t* 
 }
 
 }  // namespace truv::jpeg
+
+#ifdef __clang__
+#pragma clang attribute pop
+#endif
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "codec/jpeg/kernels.h"
 #include "display/dib.h"
 #include "formats/memory_file.h"
 #include "tests/fuzz/seeds.h"
@@ -54,6 +55,14 @@ void SelectPage(int number) {
 
 void ChoosePage(Choices& choose) { SelectPage(choose.OneOf({0, 1, 2, 3, 50, INT32_MAX})); }
 
+// The widest JPEG kernels that this processor has, or narrower ones, so that the kernels which other
+// processors take are fuzzed here too.
+void ChooseKernels(Choices& choose) {
+  using enum jpeg::Kernels;
+  constexpr jpeg::Kernels kKinds[] = {kAvx2, kSse2, kPlain};
+  jpeg::g_widest_kernels = kKinds[choose.Number() % std::size(kKinds)];
+}
+
 struct Request {
   int bpp;  // 0 for the file's
   int order;
@@ -66,12 +75,14 @@ Request ChooseRequest(Choices& choose) {
   ChoosePage(choose);
   TR_DefaultDithering(choose.Number() % (DITHER_ORDERED + 1));
   const auto size = [&] { return std::max(choose.Number() - 128, 0); };
-  return {choose.OneOf({0, 0, 1, 4, 8, 16, 24, 32}),
-          choose.OneOf({ORDER_ANY, ORDER_RGB, ORDER_BGR}),
-          static_cast<UINT>(choose.Number() % (2 * LOAD_GIF_WHOLE)),
-          size(),
-          size(),
-          choose.OneOf({0, 1, 4, 7})};
+  const Request request = {choose.OneOf({0, 0, 1, 4, 8, 16, 24, 32}),
+                           choose.OneOf({ORDER_ANY, ORDER_RGB, ORDER_BGR}),
+                           static_cast<UINT>(choose.Number() % (2 * LOAD_GIF_WHOLE)),
+                           size(),
+                           size(),
+                           choose.OneOf({0, 1, 4, 7})};
+  ChooseKernels(choose);
+  return request;
 }
 
 int64_t Cost(int width, int height) { return int64_t{std::max(width, kLeastRowCost)} * height; }
@@ -290,6 +301,7 @@ int Convert(Input input) {
   if (Cost(info.Width, info.Height) > kMostPixels / 8) return ERR_BAD_SIZE;
   Choices choose = {input};
   const int type = choose.Number() % (CMP_TIFJ_2X1 + 1), quality = std::max(choose.Number(), 2);
+  ChooseKernels(choose);
   switch (info.Format) {
     case FMT_BMP: return TR_CompressBMP(kDummyName, kDummyName, type, quality, 0);
     case FMT_GIF: return TR_CompressGIF(kDummyName, kDummyName, type, quality, 0);
@@ -452,6 +464,7 @@ int Run(const Target& target, Input input) {
   LimitTime(0);
 
   SelectPage(0);
+  jpeg::g_widest_kernels = jpeg::Kernels::kAvx2;
   TR_DefaultDithering(DITHER_ORDERED);
   TR_SetLoadInfoCallback(nullptr);
   TR_SetGrayFixedPalette(0);
