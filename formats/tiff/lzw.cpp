@@ -50,20 +50,23 @@ size_t Spell(const LzwString* strings, int code, size_t count) { return count + 
 
 // Spells out codes of one width up to `goal` or the end of `coded`, or up to a code that is no string. While
 // `Adding`, every code but the first after a clear code adds a string, up to where the codes widen or the
-// table is full. A code beyond the table is taken as the next string, but it stops a trial reading.
-template <bool OlderKind, bool Adding, class Out>
+// table is full. A code beyond the table is taken as the next string, but it stops a trial reading. A
+// `FixedWidth` other than 0 is the width of the codes, which spares the loop a register.
+template <bool OlderKind, bool Adding, int FixedWidth, class Out>
 Out DecodeCodes(LzwReading& lzw, Out out, const Out goal) {
   constexpr bool kTrial = std::is_same_v<Out, size_t>;
   // Locals, because a store through `out` might change any field for all that the compiler knows.
-  const int width = lzw.code_width;
+  const int width = FixedWidth != 0 ? FixedWidth : lzw.code_width;
   const bool widens = 1 << width < lzw.table_end;
   // TIFF's codes widen one string before the table needs them to, those of the older kind when it does.
   const int stop_at = !Adding ? -1 : widens ? (1 << width) - !OlderKind : lzw.table_end;
-  const uint32_t last_bit = lzw.bit_count - width;
   uint32_t bit = lzw.bit;
-  int next_code = lzw.next_code, previous = lzw.previous, code;
+  int next_code = lzw.next_code, previous = lzw.previous, code = 0;
+  // Those that the bits hold, and while Adding, no more than take the table to where it widens or is full.
+  int codes = static_cast<int>((lzw.bit_count - bit) / width);
+  if (Adding) codes = std::min(codes, stop_at - next_code + (previous < 0));
 
-  do {
+  while (codes-- > 0) {
     code = CodeAt<OlderKind>(lzw.coded, bit, width);
     bit += width;
     if (code == kClearCode || code == kEndCode) break;
@@ -76,7 +79,8 @@ Out DecodeCodes(LzwReading& lzw, Out out, const Out goal) {
     }
     out = Spell(lzw.strings, code, out);
     previous = code;
-  } while (out < goal && bit <= last_bit && next_code != stop_at);
+    if (!(out < goal)) break;
+  }
 
   lzw.bit = bit;
   lzw.previous = previous;
@@ -88,6 +92,20 @@ Out DecodeCodes(LzwReading& lzw, Out out, const Out goal) {
   lzw.ended = code == kEndCode || lzw.broken;
   if (code == kClearCode) ClearStrings(lzw);
   return out;
+}
+
+// DecodeCodes for the decoder's own reading takes each width apart; a trial reading need not be as quick.
+template <bool OlderKind, bool Adding, class Out>
+Out DecodeCodesOfWidth(LzwReading& lzw, Out out, const Out goal) {
+  if constexpr (std::is_same_v<Out, size_t>) {
+    return DecodeCodes<OlderKind, Adding, 0>(lzw, out, goal);
+  } else {
+    constexpr Out (*kDecoders[])(LzwReading&, Out, Out) = {
+        DecodeCodes<OlderKind, Adding, 9, Out>, DecodeCodes<OlderKind, Adding, 10, Out>,
+        DecodeCodes<OlderKind, Adding, 11, Out>, DecodeCodes<OlderKind, Adding, 12, Out>,
+        DecodeCodes<OlderKind, Adding, 13, Out>};
+    return kDecoders[lzw.code_width - kFirstWidth](lzw, out, goal);
+  }
 }
 
 void GoOnPastFullTable(LzwReading& lzw) {
@@ -112,8 +130,8 @@ Out ReadCodes(LzwReading& lzw, ByteReader& in, Out out, const Out goal) {
     }
     if (lzw.bit + lzw.code_width > lzw.bit_count && !RefillCodes(lzw, in)) break;
     constexpr Out (*kDecoders[2][2])(LzwReading&, Out, Out) = {
-        {DecodeCodes<false, false, Out>, DecodeCodes<false, true, Out>},
-        {DecodeCodes<true, false, Out>, DecodeCodes<true, true, Out>}};
+        {DecodeCodesOfWidth<false, false, Out>, DecodeCodesOfWidth<false, true, Out>},
+        {DecodeCodesOfWidth<true, false, Out>, DecodeCodesOfWidth<true, true, Out>}};
     out = kDecoders[lzw.older_kind][lzw.next_code < lzw.table_end](lzw, out, goal);
   }
   return out;
