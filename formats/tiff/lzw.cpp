@@ -156,9 +156,9 @@ bool ReadsWhole(TiffLzwDecoder& lzw, ByteReader& in, int widest, int64_t owed) {
 }
 
 // Once a strip has filled a table of 12-bit codes, its codes widen to 13 bits, or stay at 12 and add no
-// strings until the next clear code. A strip whose 12-bit reading ends where its rows do is read so, as TIFF
-// 6.0 has it; one whose 13-bit reading alone does is read at 13 bits. Any bits may be read either way, but
-// a strip read so must both break that rule of TIFF and have its 13-bit reading come out whole.
+// strings until the next clear code. Any bits can be read both ways, so a strip is read at 13 bits only where
+// that reading ends just where its rows do and the 12-bit one does not: a 12-bit strip that ends as TIFF 6.0
+// has it is never read so. The choice holds for the rest of the strip, which comes from one writer.
 int ChooseWidest(TiffLzwDecoder& lzw, ByteReader& in, int64_t owed) {
   // 12-bit codes read 13 bits at a time soon give one beyond the table, so this order costs least.
   const bool wider =
