@@ -14,12 +14,9 @@ constexpr int kCodeBits = 12;  // the widest code of TIFF 6.0
 // ---- Decoding ----
 
 constexpr int kMaxStrings = 1 << kWidestLzwCode;
+constexpr int kNoString = -1;  // a code that the table does not hold
 
-// Read 13 bits at a time, 12-bit codes give one beyond the table about every second time, as any bit of them
-// may be the top bit of one. So many in a row that are not beyond it show that 13-bit codes follow.
-constexpr int kTrialCodes = 32;
-
-void ClearStrings(TiffLzwDecoder& lzw) {
+void ClearStrings(LzwReading& lzw) {
   lzw.next_code = kFirstString;
   lzw.table_end = kMaxStrings;
   lzw.table_filled = false;
@@ -28,7 +25,7 @@ void ClearStrings(TiffLzwDecoder& lzw) {
 }
 
 // Returns whether there is another code.
-bool RefillCodes(TiffLzwDecoder& lzw, ByteReader& in) {
+bool RefillCodes(LzwReading& lzw, ByteReader& in) {
   const size_t kept = lzw.bit_count / 8 - lzw.bit / 8;
   std::memmove(lzw.coded, &lzw.coded[lzw.bit / 8], kept);
   const auto wanted = static_cast<size_t>(std::min<int64_t>(sizeof lzw.coded - 4 - kept, lzw.unread));
@@ -45,67 +42,139 @@ int CodeAt(const uint8_t* coded, uint32_t bit, int width) {
                    : __builtin_bswap32(word) << bit % 8 >> (32 - width);
 }
 
+// A trial reading counts the bytes in place of spelling them.
+uint8_t* Spell(const LzwString* strings, int code, uint8_t* out) {
+  return SpellLzwString(strings, code, out);
+}
+size_t Spell(const LzwString* strings, int code, size_t count) { return count + strings[code].length; }
+
 // Spells out codes of one width up to `goal` or the end of `coded`, or up to a code that is no string. While
 // `Adding`, every code but the first after a clear code adds a string, up to where the codes widen or the
-// table is full.
-template <bool OlderKind, bool Adding>
-void DecodeCodes(TiffLzwDecoder& lzw, const uint8_t* goal) {
+// table is full. A code beyond the table is taken as the next string, but it stops a trial reading. A
+// `FixedWidth` other than 0 is the width of the codes, which spares the loop a register.
+template <bool OlderKind, bool Adding, int FixedWidth, class Out>
+Out DecodeCodes(LzwReading& lzw, Out out, const Out goal) {
+  constexpr bool kTrial = std::is_same_v<Out, size_t>;
   // Locals, because a store through `out` might change any field for all that the compiler knows.
-  const int width = lzw.code_width;
+  const int width = FixedWidth != 0 ? FixedWidth : lzw.code_width;
   const bool widens = 1 << width < lzw.table_end;
   // TIFF's codes widen one string before the table needs them to, those of the older kind when it does.
   const int stop_at = !Adding ? -1 : widens ? (1 << width) - !OlderKind : lzw.table_end;
-  const uint32_t last_bit = lzw.bit_count - width;
   uint32_t bit = lzw.bit;
-  int next_code = lzw.next_code, previous = lzw.previous, code;
-  uint8_t* out = lzw.end;
+  int next_code = lzw.next_code, previous = lzw.previous, code = 0;
+  // Those that the bits hold, and while Adding, no more than take the table to where it widens or is full.
+  int codes = static_cast<int>((lzw.bit_count - bit) / width);
+  if (Adding) codes = std::min(codes, stop_at - next_code + (previous < 0));
 
-  do {
+  while (codes-- > 0) {
     code = CodeAt<OlderKind>(lzw.coded, bit, width);
     bit += width;
     if (code == kClearCode || code == kEndCode) break;
-    if (Adding && previous >= 0) [[likely]] {
+    if (Adding && previous >= 0 && !(kTrial && code > next_code)) [[likely]] {
       code = std::min(code, next_code);
       AddLzwString(lzw.strings, next_code++, previous, code);
     } else if (code >= next_code) {
-      code = kEndCode;  // a string that cannot exist yet
+      code = kNoString;
       break;
     }
-    out = SpellLzwString(lzw.strings, code, out);
+    out = Spell(lzw.strings, code, out);
     previous = code;
-  } while (out < goal && bit <= last_bit && next_code != stop_at);
+    if (!(out < goal)) break;
+  }
 
-  lzw.end = out;
   lzw.bit = bit;
   lzw.previous = previous;
   lzw.next_code = next_code;
   const bool widened = widens && next_code == stop_at;
   lzw.code_width += widened && width < kCodeBits;
   lzw.table_filled = widened && width == kCodeBits;
-  lzw.ended = code == kEndCode;
+  lzw.broken = code == kNoString;
+  lzw.ended = code == kEndCode || lzw.broken;
   if (code == kClearCode) ClearStrings(lzw);
+  return out;
 }
 
-template <bool OlderKind>
-bool ThirteenBitCodesFollow(const TiffLzwDecoder& lzw) {
-  uint32_t bit = lzw.bit;
-  for (int i = 0; i < kTrialCodes && bit + kWidestLzwCode <= lzw.bit_count; ++i, bit += kWidestLzwCode) {
-    const int code = CodeAt<OlderKind>(lzw.coded, bit, kWidestLzwCode);
-    if (code == kClearCode || code == kEndCode) break;
-    if (code > lzw.next_code + i) return false;
+// DecodeCodes for the decoder's own reading takes each width apart; a trial reading need not be as quick.
+template <bool OlderKind, bool Adding, class Out>
+Out DecodeCodesOfWidth(LzwReading& lzw, Out out, const Out goal) {
+  if constexpr (std::is_same_v<Out, size_t>) {
+    return DecodeCodes<OlderKind, Adding, 0>(lzw, out, goal);
+  } else {
+    constexpr Out (*kDecoders[])(LzwReading&, Out, Out) = {
+        DecodeCodes<OlderKind, Adding, 9, Out>, DecodeCodes<OlderKind, Adding, 10, Out>,
+        DecodeCodes<OlderKind, Adding, 11, Out>, DecodeCodes<OlderKind, Adding, 12, Out>,
+        DecodeCodes<OlderKind, Adding, 13, Out>};
+    return kDecoders[lzw.code_width - kFirstWidth](lzw, out, goal);
   }
-  return true;
 }
 
-// Once a table of 12-bit codes is full, the codes widen or the table stays as it is until the next clear
-// code.
-void ChooseWidestCode(TiffLzwDecoder& lzw, ByteReader& in) {
-  if (lzw.bit_count - lzw.bit < kTrialCodes * kWidestLzwCode) RefillCodes(lzw, in);
+void GoOnPastFullTable(LzwReading& lzw) {
   lzw.table_filled = false;
-  if ((lzw.older_kind ? ThirteenBitCodesFollow<true> : ThirteenBitCodesFollow<false>)(lzw)) {
+  if (lzw.widest > kCodeBits) {
     ++lzw.code_width;
   } else {
     lzw.table_end = 1 << kCodeBits;
+  }
+}
+
+bool NeedsWidest(const LzwReading& lzw) { return lzw.table_filled && lzw.widest == 0 && !lzw.ended; }
+
+// Reads codes up to `goal`, up to their end or the strip's, or up to a full table of 12-bit codes while it is
+// not known how they go on.
+template <class Out>
+Out ReadCodes(LzwReading& lzw, ByteReader& in, Out out, const Out goal) {
+  while (out < goal && !lzw.ended) {
+    if (lzw.table_filled) {
+      if (lzw.widest == 0) break;
+      GoOnPastFullTable(lzw);
+    }
+    if (lzw.bit + lzw.code_width > lzw.bit_count && !RefillCodes(lzw, in)) break;
+    constexpr Out (*kDecoders[2][2])(LzwReading&, Out, Out) = {
+        {DecodeCodesOfWidth<false, false, Out>, DecodeCodesOfWidth<false, true, Out>},
+        {DecodeCodesOfWidth<true, false, Out>, DecodeCodesOfWidth<true, true, Out>}};
+    out = kDecoders[lzw.older_kind][lzw.next_code < lzw.table_end](lzw, out, goal);
+  }
+  return out;
+}
+
+// Whether the rest of the strip, read with codes that widen up to `widest` bits, holds only strings of the
+// table and ends with an end code just where the strip's rows do, `owed` bytes on. It reads the strip's own
+// bytes alone, and leaves `in` where it was.
+bool ReadsWhole(TiffLzwDecoder& lzw, ByteReader& in, int widest, int64_t owed) {
+  LzwReading& trial = lzw.trial[0];
+  trial = lzw.reading;
+  trial.widest = widest;
+  if (const int64_t past = trial.unstated - trial.unread; past > 0) {
+    trial.bit_count = static_cast<uint32_t>(std::max<int64_t>(trial.bit_count - 8 * past, trial.bit / 8 * 8));
+  }
+  trial.unread = std::max<int64_t>(trial.unread - trial.unstated, 0);
+  trial.unstated = 0;
+  const int64_t back = Position(in);
+  const size_t counted = ReadCodes<size_t>(trial, in, 0, static_cast<size_t>(owed) + 1);
+  Seek(in, back);
+  return trial.ended && !trial.broken && counted == static_cast<size_t>(owed);
+}
+
+// Once a strip has filled a table of 12-bit codes, its codes widen to 13 bits, or stay at 12 and add no
+// strings until the next clear code. Any bits can be read both ways, so a strip is read at 13 bits only where
+// that reading ends just where its rows do and the 12-bit one does not: a 12-bit strip that ends as TIFF 6.0
+// has it is never read so. The choice holds for the rest of the strip, which comes from one writer.
+int ChooseWidest(TiffLzwDecoder& lzw, ByteReader& in, int64_t owed) {
+  // 12-bit codes read 13 bits at a time soon give one beyond the table, so this order costs least.
+  const bool wider =
+      owed > 0 && ReadsWhole(lzw, in, kWidestLzwCode, owed) && !ReadsWhole(lzw, in, kCodeBits, owed);
+  return wider ? kWidestLzwCode : kCodeBits;
+}
+
+// ReadCodes that chooses how the codes go on where the strip fills a table of 12-bit codes. The strip owes
+// `owed` bytes at `out`.
+template <class Out>
+Out ReadStrip(TiffLzwDecoder& lzw, ByteReader& in, Out out, const Out goal, int64_t owed) {
+  const Out from = out;
+  for (;;) {
+    out = ReadCodes(lzw.reading, in, out, goal);
+    if (!(out < goal) || !NeedsWidest(lzw.reading)) return out;
+    lzw.reading.widest = ChooseWidest(lzw, in, owed - static_cast<int64_t>(out - from));
   }
 }
 
@@ -191,17 +260,23 @@ void MakeRoom(ByteWriter& out) {
 }  // namespace
 
 int PrepareLzwDecoder(TiffLzwDecoder& lzw, size_t row_bytes) {
-  for (int i = 0; i < kClearCode; ++i) lzw.strings[i] = LzwLiteral(static_cast<uint8_t>(i));
+  for (int i = 0; i < kClearCode; ++i) lzw.reading.strings[i] = LzwLiteral(static_cast<uint8_t>(i));
+  TRY(lzw.trial.Allocate(1));
   return lzw.spelled.Allocate(int64_t{kMaxStrings} + kLzwSlack + row_bytes);
 }
 
-void StartLzwDecode(TiffLzwDecoder& lzw, ByteReader& in, int64_t size) {
-  ClearStrings(lzw);
+void StartLzwDecode(TiffLzwDecoder& lzw, ByteReader& in, const LzwStrip& strip) {
+  LzwReading& reading = lzw.reading;
+  ClearStrings(reading);
+  reading.widest = 0;
+  reading.bit = reading.bit_count = 0;
+  reading.unread = strip.size;
+  reading.unstated = std::max<int64_t>(strip.size - strip.stated, 0);
+  reading.broken = false;
+  reading.ended = !RefillCodes(reading, in);
+  reading.older_kind = CodeAt<true>(reading.coded, 0, kFirstWidth) == kClearCode;
+  lzw.owed = strip.spelled;
   lzw.start = lzw.end = lzw.spelled.data();
-  lzw.bit = lzw.bit_count = 0;
-  lzw.unread = size;
-  lzw.ended = !RefillCodes(lzw, in);
-  lzw.older_kind = CodeAt<true>(lzw.coded, 0, kFirstWidth) == kClearCode;
 }
 
 size_t DecodeLzw(TiffLzwDecoder& lzw, ByteReader& in, std::span<uint8_t> row) {
@@ -209,20 +284,20 @@ size_t DecodeLzw(TiffLzwDecoder& lzw, ByteReader& in, std::span<uint8_t> row) {
   if (held() < row.size()) {
     const size_t count = held();
     lzw.start = static_cast<uint8_t*>(std::memmove(lzw.spelled.data(), lzw.start, count));
-    lzw.end = lzw.start + count;
-  }
-  while (held() < row.size() && !lzw.ended) {
-    if (lzw.table_filled) ChooseWidestCode(lzw, in);
-    if (lzw.bit + lzw.code_width > lzw.bit_count && !RefillCodes(lzw, in)) break;
-    constexpr void (*kDecoders[2][2])(TiffLzwDecoder&, const uint8_t*) = {
-        {DecodeCodes<false, false>, DecodeCodes<false, true>},
-        {DecodeCodes<true, false>, DecodeCodes<true, true>}};
-    kDecoders[lzw.older_kind][lzw.next_code < lzw.table_end](lzw, lzw.start + row.size());
+    uint8_t* const from = lzw.end = lzw.start + count;
+    lzw.end = ReadStrip(lzw, in, lzw.end, lzw.start + row.size(), lzw.owed);
+    lzw.owed -= lzw.end - from;
   }
   const size_t filled = std::min(held(), row.size());
   std::memcpy(row.data(), lzw.start, filled);
   lzw.start += filled;
   return filled;
+}
+
+int64_t CountLzwBytes(TiffLzwDecoder& lzw, ByteReader& in, const LzwStrip& strip) {
+  StartLzwDecode(lzw, in, strip);
+  const size_t counted = ReadStrip<size_t>(lzw, in, 0, static_cast<size_t>(strip.spelled), strip.spelled);
+  return lzw.reading.ended && !lzw.reading.broken ? static_cast<int64_t>(counted) : strip.spelled;
 }
 
 int EncodeLzw(TiffLzwEncoder& lzw, ByteWriter& out, std::span<const uint8_t> bytes) {

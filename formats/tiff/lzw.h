@@ -14,20 +14,38 @@ namespace truv {
 // or with 12-bit codes and no new strings until the next clear code, as some other writers do.
 inline constexpr int kWidestLzwCode = 13;
 
-struct TiffLzwDecoder {
+// What the reader knows of a strip.
+struct LzwStrip {
+  int64_t size;     // the bytes that may be read
+  int64_t stated;   // the first of them, which its byte count takes in; only these tell how its codes go on
+  int64_t spelled;  // the bytes that its rows take
+};
+
+// Where a reading of a strip's codes stands. Besides the decoder's own, a trial reading of a copy tells how
+// the codes go on past a full table.
+struct LzwReading {
   uint8_t coded[8192 + 4];  // a stretch of the strip; codes are fetched four bytes at a time
   uint32_t bit_count;
-  uint32_t bit;    // where the next code starts
-  int64_t unread;  // bytes of the strip
+  uint32_t bit;      // where the next code starts
+  int64_t unread;    // bytes of the strip
+  int64_t unstated;  // bytes at the end of the strip that lie past its stated size
 
   bool older_kind;
-  bool ended;
-  bool table_filled;  // by 12-bit codes; it is not yet known how the codes go on
+  bool ended;         // by an end code, or by a code that is no string
+  bool broken;        // by a code that is no string
+  bool table_filled;  // by 12-bit codes; how the codes go on is yet to be applied
+  int widest;         // once the strip has filled a table of 12-bit codes: 12 or 13 bits; else 0
   int next_code;
   int table_end;  // strings are added below it
   int code_width;
   int previous;  // -1 after a clear code
   LzwString strings[1 << kWidestLzwCode];
+};
+
+struct TiffLzwDecoder {
+  LzwReading reading;
+  Buffer<LzwReading> trial;
+  int64_t owed;  // by the strip's codes, of the bytes its rows take
 
   Buffer<> spelled;  // the last string of a row may reach far into the next ones
   uint8_t* start;    // of what has been spelled but not yet taken
@@ -36,11 +54,14 @@ struct TiffLzwDecoder {
 
 int PrepareLzwDecoder(TiffLzwDecoder& lzw, size_t row_bytes);
 
-// Starts on a strip of at most `size` bytes.
-void StartLzwDecode(TiffLzwDecoder& lzw, ByteReader& in, int64_t size);
+void StartLzwDecode(TiffLzwDecoder& lzw, ByteReader& in, const LzwStrip& strip);
 
 // Returns the number of bytes filled, which is short of the row only where the strip ends.
 size_t DecodeLzw(TiffLzwDecoder& lzw, ByteReader& in, std::span<uint8_t> row);
+
+// Counts the bytes that a strip's codes spell up to their end code, at most `strip.spelled` of them. The
+// count is that many where the codes go on, or end with no end code.
+int64_t CountLzwBytes(TiffLzwDecoder& lzw, ByteReader& in, const LzwStrip& strip);
 
 // ---- Encoding ----
 

@@ -66,16 +66,6 @@ int ReadStripTables(ByteReader& in, Page& page) {
   return in.status == SUCCESS && page.strips[0].offset != 0 ? SUCCESS : ERR_UNKNOWN_FORMAT;
 }
 
-// Only the size of a strip tells pixels of two bytes each, which are read, from packed ones: 12-bit grey, or
-// 5-5-5 colour in 15 bits.
-bool HasPackedSamples(const Page& page) {
-  const bool banded = page.strips.size() > 1 && page.rows_per_strip > 0;
-  const int64_t pixels = int64_t{page.width} * (banded ? page.rows_per_strip : page.height);
-  const bool two_bytes = page.bpp == 12 || (page.bpp == 16 && page.samples == 3);
-  return two_bytes && page.compression == kTiffUncompressed && page.strips[0].size != 0 &&
-         page.strips[0].size < 2 * pixels;
-}
-
 int ReadColorMap(ByteReader& in, const Page& page, ImageDescription& image) {
   const uint32_t stride = page.color_map.count / 3;
   image.color_count = static_cast<int>(std::min<uint32_t>(stride, ColorCount(image.bpp)));
@@ -127,6 +117,7 @@ struct StripReader {
   int64_t longest_row;            // in coded bytes
   int rows_left;                  // in the current strip
   int64_t end;                    // of the current strip
+  int64_t stated;                 // its size, or kMaxBytes where that is not stated
 };
 
 int OpenStrips(StripReader& reader, const ByteReader& in, const Page& page, int plane = 0) {
@@ -156,6 +147,7 @@ bool StartRow(StripReader& reader) {
   const int rows = reader.rows_per_strip > 0 ? reader.rows_per_strip : INT32_MAX;
   reader.end = Position(reader.in) + (size / reader.longest_row < rows ? size : rows * reader.longest_row);
   reader.rows_left = rows - 1;
+  reader.stated = strip.size != 0 ? strip.size : kMaxBytes;
   return true;
 }
 
@@ -253,12 +245,20 @@ int ReadPackBitsRows(StripReader& reader, const Page& page, RowSink& sink) {
   });
 }
 
+// The strip that StartRow has just moved to, whose rows take `spelled` bytes.
+LzwStrip CurrentLzwStrip(const StripReader& reader, int64_t spelled) {
+  return {BytesLeft(reader), std::min(reader.stated, BytesLeft(reader)), spelled};
+}
+
 int ReadLzwRows(StripReader& reader, const Page& page, RowSink& sink) {
   Record<TiffLzwDecoder> lzw;
   TRY(lzw.Allocate());
   TRY(PrepareLzwDecoder(*lzw, sink.row.size()));
   return DecodeColorRows(page, sink, [&](std::span<uint8_t> row) {
-    if (StartRow(reader)) StartLzwDecode(*lzw, reader.in, BytesLeft(reader));
+    if (StartRow(reader)) {
+      const int rows = std::min(reader.rows_left + 1, page.height - sink.rows_taken);
+      StartLzwDecode(*lzw, reader.in, CurrentLzwStrip(reader, int64_t{rows} * row.size()));
+    }
     const size_t filled = DecodeLzw(*lzw, reader.in, row);
     if (page.differenced) UndoPredictor(row.first(filled), page.bpp);
     return filled;
@@ -314,6 +314,28 @@ int ReadModifiedHuffmanRows(StripReader& reader, const Page& page, RowSink& sink
   return SUCCESS;
 }
 
+// Only the length of the first strip tells pixels of two bytes each, which are read, from packed ones: 12-bit
+// grey, or 5-5-5 colour in 15 bits. That is the stated size of an uncompressed strip, and what the codes of
+// an LZW strip spell up to their end code.
+int RefusePackedSamples(const ByteReader& in, const Page& page) {
+  if (page.bpp != 12 && !(page.bpp == 16 && page.samples == 3)) return SUCCESS;
+  const bool banded = page.strips.size() > 1 && page.rows_per_strip > 0;
+  const int64_t unpacked =
+      2 * int64_t{page.width} * (banded ? std::min(page.rows_per_strip, page.height) : page.height);
+  int64_t length = unpacked;  // where it cannot be told
+  if (page.compression == kTiffUncompressed && page.strips[0].size != 0) length = page.strips[0].size;
+  if (page.compression == kTiffLzw) {
+    StripReader reader = {};
+    TRY(OpenStrips(reader, in, page));
+    StartRow(reader);
+    Record<TiffLzwDecoder> lzw;
+    TRY(lzw.Allocate());
+    TRY(PrepareLzwDecoder(*lzw, 0));
+    length = CountLzwBytes(*lzw, reader.in, CurrentLzwStrip(reader, unpacked));
+  }
+  return length < unpacked ? ERR_UNKNOWN_FORMAT : SUCCESS;
+}
+
 int ReadRows(const ByteReader& in, const Page& page, RowSink& sink) {
   if (page.planar) return ReadPlanarRows(in, page, sink);
   StripReader reader = {};
@@ -338,7 +360,7 @@ int ReadTiffFile(ByteReader& in, RowSink& sink) {
   }
   if (!HasKnownPixels(page) || !HasKnownLayout(page)) return ERR_UNKNOWN_FORMAT;
   TRY(ReadStripTables(in, page));
-  if (HasPackedSamples(page)) return ERR_UNKNOWN_FORMAT;
+  TRY(RefusePackedSamples(in, page));
   TRY(DescribePage(in, page, sink));
   return ReadRows(in, page, sink);
 }

@@ -169,6 +169,9 @@ TR_API int WINAPI TR_SaveTGABitmap(const char* name, BitmapHandle* bitmap, int b
 // of two bytes a pixel, which arrives at 8 bits. The strips may be uncompressed, PackBits, LZW, Modified
 // Huffman, T.4 or T.6; any other coding, JPEG included, is ERR_UNSUPPORTED_COMPRESSION. Tiles, compressed
 // planes, other depths and other colour spaces are ERR_UNKNOWN_FORMAT. TR_LoadTIFBitmap gives ORDER_BGR.
+// Once an LZW strip fills its table of 12-bit codes, its codes are read on at 12 bits, as TIFF 6.0 has them,
+// unless only a reading at 13 bits, as earlier versions of this library wrote them, ends with an end code
+// just where the strip's rows do. That reading takes in no byte beyond the strip's stated size.
 TR_API int WINAPI TR_LoadTIFFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadTIFBitmap(const char* name, BitmapHandle* bitmap);

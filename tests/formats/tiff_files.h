@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
+#include <string>
 
 #include "tests/support/files.h"
 
@@ -76,47 +78,172 @@ inline std::vector<int> LzwWidths(const std::vector<int>& codes, bool older_kind
 inline Bytes LzwCodes(const std::vector<int>& codes, bool older_kind = false, int widest = 13) {
   Bytes bytes;
   const std::vector<int> widths = LzwWidths(codes, older_kind, widest);
-  for (size_t k = 0, used = 0; k < codes.size(); ++k) {
-    for (int i = 0, width = widths[k]; i < width; ++i, ++used) {
-      if (used % 8 == 0) bytes.push_back(0);
-      bytes.back() |=
-          older_kind ? (codes[k] >> i & 1) << used % 8 : (codes[k] >> (width - 1 - i) & 1) << (7 - used % 8);
+  uint32_t bits = 0;  // the low `count` of them are not yet out
+  int count = 0;
+  for (size_t k = 0; k < codes.size(); ++k) {
+    const auto code = static_cast<uint32_t>(codes[k]);
+    bits = older_kind ? bits | code << count : bits << widths[k] | code;
+    for (count += widths[k]; count >= 8; count -= 8) {
+      bytes.push_back(static_cast<uint8_t>(older_kind ? bits : bits >> (count - 8)));
+      if (older_kind) bits >>= 8;
     }
   }
+  if (count > 0) bytes.push_back(static_cast<uint8_t>(older_kind ? bits : bits << (8 - count)));
   return bytes;
 }
 
-// A strip of one row whose table fills up at 12-bit codes, which then go on without a clear code, and the
-// row that they stand for. `lead` codes of 9 bits come first.
-struct LzwStrip {
-  std::vector<int> codes;
+// What codes spell, by TIFF 6.0: each code after the first since a clear code adds a string, the one before
+// it and the first byte of its own, while there is room below 2^`widest` strings. A full table of 12-bit
+// codes gains none until the next clear code.
+inline Bytes SpellLzw(const std::vector<int>& codes, int widest = 12) {
+  struct String {
+    int prefix;  // -1 for none
+    uint8_t last, first;
+  };
+  std::vector<String> table;
+  const auto clear = [&] {
+    table.resize(258);
+    for (int i = 0; i < 256; ++i) table[i] = {-1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+  };
+  const auto spell = [&](int code, Bytes& row) {
+    const size_t end = row.size();
+    for (; code >= 0; code = table[code].prefix) row.push_back(table[code].last);
+    std::reverse(row.begin() + static_cast<ptrdiff_t>(end), row.end());
+  };
+  clear();
   Bytes row;
-  int full_at;  // the index of the code before which the table is full
+  int previous = -1;
+  for (const int code : codes) {
+    if (code == 257) break;
+    if (code == 256) {
+      clear();
+      previous = -1;
+      continue;
+    }
+    const bool next = code == std::ssize(table);  // the string before it and its own first byte
+    const uint8_t first = table.at(next ? previous : code).first;
+    if (previous >= 0 && table.size() < size_t{1} << widest)
+      table.push_back({previous, first, table[previous].first});
+    spell(code, row);
+    previous = code;
+  }
+  return row;
+}
+
+// The codes of earlier versions of this library, which went on to 13 bits and cleared the table when the
+// next string would have been 8,190.
+inline std::vector<int> ThirteenBitCodes(const Bytes& bytes) {
+  std::map<std::pair<int, int>, int> table;
+  std::vector<int> codes = {256};
+  int prefix = bytes.at(0), next = 258;
+  for (size_t i = 1; i < bytes.size(); ++i) {
+    if (const auto found = table.find({prefix, bytes[i]}); found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    codes.push_back(prefix);
+    table[{prefix, bytes[i]}] = next++;
+    prefix = bytes[i];
+    if (next == 8190) {
+      codes.push_back(256);
+      table.clear();
+      next = 258;
+    }
+  }
+  codes.insert(codes.end(), {prefix, 257});
+  return codes;
+}
+
+// A clear code and the literals that fill a table of 12-bit codes: 3,838 in TIFF's kind of stream, whose
+// codes would widen when the next string is 4,095, and 3,839 in the older kind, where that is 4,096.
+inline std::vector<int> FillingCodes(bool older_kind) {
+  std::vector<int> codes = {256};
+  for (int i = 0; i < (older_kind ? 3839 : 3838); ++i) codes.push_back(i * 7 % 251);
+  return codes;
+}
+
+// `count` codes of strings that a full table of 12-bit codes holds, drawn with `seed`.
+inline std::vector<int> FullTableCodes(int count, uint32_t seed) {
+  std::vector<int> codes;
+  for (int i = 0; i < count; ++i) {
+    seed = seed * 1103515245 + 12345;
+    const int code = seed >> 16 & 4095;
+    codes.push_back(code == 256 || code == 257 ? code - 200 : code);
+  }
+  return codes;
+}
+
+inline std::vector<int> Joined(std::vector<int> codes, const std::vector<int>& more) {
+  codes.insert(codes.end(), more.begin(), more.end());
+  return codes;
+}
+
+// Strips of one row each whose tables of 12-bit codes fill up. Those that go on keep to 12 bits.
+struct FullTableCase {
+  std::string name;
+  bool older_kind;
+  std::vector<std::vector<int>> strips;
+  Bytes after = {};   // data that follows the last strip, beyond its size
+  bool sized = true;  // by StripByteCounts
 };
 
-inline LzwStrip FullTwelveBitTable(bool older_kind, int lead = 0) {
-  LzwStrip strip;
-  const auto literal = [&](int byte) {
-    strip.codes.push_back(byte);
-    strip.row.push_back(static_cast<uint8_t>(byte));
-  };
-  for (int i = 0; i < lead; ++i) i % 200 == 0 ? strip.codes.push_back(256) : literal(5);
+inline std::vector<FullTableCase> FullTableCases() {
+  std::vector<FullTableCase> cases;
+  for (const bool older_kind : {false, true}) {
+    const std::vector<int> filling = FillingCodes(older_kind);
+    const auto add = [&](const std::string& name, const std::vector<int>& more, Bytes after = {},
+                         bool sized = true) {
+      cases.push_back({name, older_kind, {Joined(filling, more)}, std::move(after), sized});
+    };
+    for (int count = 0; count <= 500; ++count) {
+      add("a clear code " + std::to_string(count) + " codes on",
+          Joined(FullTableCodes(count, 2 * count + older_kind), {256, 7, 258, 257}));
+    }
+    for (int count = 0; count <= 40; ++count) {
+      add("the end " + std::to_string(count) + " codes on", Joined(FullTableCodes(count, 3 * count), {257}));
+    }
+    add("no end code", {});
+    for (const int count : {1, 5, 30}) {
+      const std::vector<int> codes = Joined(FullTableCodes(count, count), {257});
+      add("zeros after the end " + std::to_string(count) + " codes on", codes, Bytes(64, 0));
+      add("no size, zeros after the end " + std::to_string(count) + " codes on", codes, Bytes(64, 0), false);
+    }
 
-  // Of 3,839 literals each but the first adds a string of two bytes: itself after the one before it. Then
-  // the table holds codes 0 to 4,095. Codes of 13 bits would follow once the next code is 4,095, or 4,096
-  // in the older kind.
-  strip.codes.push_back(256);
-  const size_t first = strip.row.size();
-  strip.full_at = static_cast<int>(strip.codes.size()) + (older_kind ? 3839 : 3838);
-  for (int i = 0; i < 3839; ++i) literal(i * 7 % 251);
-  for (const int code : {4095, 258, 3000, 4094, 1000, 4095, 4095}) {
-    strip.codes.push_back(code);
-    strip.row.insert(strip.row.end(), {strip.row[first + code - 258], strip.row[first + code - 257]});
+    // The decoder reads 8 KB of a strip at a time. With this lead the table fills up in the last bits of
+    // them.
+    const std::vector<int> widths = LzwWidths(filling, older_kind, 12);
+    std::vector<int> lead((8192 * 8 - 2 - std::reduce(widths.begin(), widths.end())) / 9, 5);
+    for (size_t i = 0; i < lead.size(); i += 200) lead[i] = 256;
+    cases.push_back(
+        {"a fill at the end of 8 KB",
+         older_kind,
+         {Joined(Joined(lead, filling), {4095, 258, 3000, 4094, 1000, 4095, 4095, 200, 256, 7, 258, 257})}});
   }
-  literal(200);
-  strip.codes.insert(strip.codes.end(), {256, 7, 258, 257});  // and at 9 bits again
-  strip.row.insert(strip.row.end(), {7, 7, 7});
-  return strip;
+  // Read 13 bits at a time, the first codes after the fill give a clear code at once: 128 then 7 in TIFF's
+  // kind of stream, a clear code then an even literal in the older kind.
+  cases.push_back({"128 after the fill", false, {Joined(FillingCodes(false), {128, 7, 7, 7, 257})}});
+  cases.push_back({"a clear code after the fill", true, {Joined(FillingCodes(true), {256, 6, 6, 6, 257})}});
+  const std::vector<int> short_strip = Joined(FillingCodes(false), {2000, 257});
+  cases.push_back({"two strips that end soon after the fill", false, {short_strip, short_strip}});
+  return cases;
+}
+
+// A file of such strips, of 8-bit grey. The rows that they stand for are added to `rows`.
+inline Bytes FullTableFile(const FullTableCase& test, std::vector<Bytes>& rows) {
+  std::vector<Bytes> strips;
+  std::vector<int> sizes;
+  for (const std::vector<int>& codes : test.strips) {
+    rows.push_back(SpellLzw(codes));
+    strips.push_back(LzwCodes(codes, test.older_kind, 12));
+    sizes.push_back(static_cast<int>(strips.back().size()));
+  }
+  strips.back().insert(strips.back().end(), test.after.begin(), test.after.end());
+  const Tags tags = {{kWidth, {static_cast<int>(rows.back().size())}},
+                     {kLength, {static_cast<int>(strips.size())}},
+                     {kCompression, {kLzw}},
+                     {kRowsPerStrip, {1}},
+                     {kByteCounts, test.sized ? sizes : std::vector<int>{}}};
+  return Tiff(tags, strips);
 }
 
 }  // namespace truv::test

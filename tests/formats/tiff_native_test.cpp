@@ -106,18 +106,32 @@ TEST(TiffTools, MakeTheSameLzwCodes) {
   EXPECT_FALSE(std::ranges::search(other, std::span(file).subspan(kBeforeStrip)).empty());
 }
 
-// The row that the codes of such a strip stand for is worked out by hand; libtiff must find the same.
+// libtiff reads strips whose table of 12-bit codes fills up as they are defined, in both bit orders.
 TEST(TiffTools, ReadAFullTableOfTwelveBitCodesAlike) {
-  const std::string path = TempPath("full.tif");
-  for (const bool older_kind : {false, true}) {
-    const LzwStrip strip = FullTwelveBitTable(older_kind);
-    const int width = static_cast<int>(strip.row.size());
-    const Tags tags = {{kWidth, {width}}, {kLength, {1}}, {kCompression, {kLzw}}};
-    WriteWholeFile(path, Tiff(tags, {LzwCodes(strip.codes, older_kind, 12)}));
-    const Picture row =
-        Draw(width, 1, [&](int x, int) { return RGB(strip.row[x], strip.row[x], strip.row[x]); });
-    EXPECT_TRUE(SamePicture(ReadWithImageMagick(path), row)) << older_kind;
+  const std::vector<FullTableCase> cases = FullTableCases();
+  const std::string list = TempPath("full.txt"), pages = TempPath("full.tif"), copy = TempPath("full.gray");
+  std::string paths;
+  std::vector<Bytes> rows;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string path = TempPath("full" + std::to_string(i) + ".tif");
+    WriteWholeFile(path, FullTableFile(cases[i], rows));
+    paths += path + "\n";
   }
+  WriteWholeFile(list, Bytes(paths.begin(), paths.end()));
+  ASSERT_TRUE(
+      RunTool("tiffcp -c none $(cat " + list + ") " + pages + " && convert " + pages + " gray:" + copy));
+  const Bytes theirs = ReadWholeFile(copy);
+  size_t at = 0, row = 0;
+  for (const FullTableCase& test : cases) {
+    for (size_t strip = 0; strip < test.strips.size(); ++strip, ++row) {
+      const size_t size = std::min(rows[row].size(), theirs.size() - at);
+      EXPECT_TRUE(
+          std::equal(rows[row].begin(), rows[row].end(), theirs.begin() + at, theirs.begin() + at + size))
+          << test.name << ", older kind " << test.older_kind;
+      at += size;
+    }
+  }
+  EXPECT_EQ(at, theirs.size());
 }
 
 TEST(TiffTools, FindEveryCommentUnderItsTag) {

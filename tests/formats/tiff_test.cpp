@@ -63,6 +63,10 @@ TEST(Tiff, DecodesEveryKindOfStripInBothByteOrders) {
        {{7, 7}, {7, 8}}},
       {"LZW ends early", {{kCompression, {kLzw}}}, {LzwCodes({256, 1, 2, 257, 3, 4})}, {{1, 2}}, ERR_READ},
       {"LZW starts with a string", {{kCompression, {kLzw}}}, {LzwCodes({256, 300, 1, 2, 3})}, {}, ERR_READ},
+      {"5-5-5 LZW",
+       {{kBits, {5, 5, 5}}, {kWidth, {1}}, {kPhotometric, {2}}, {kCompression, {kLzw}}},
+       {LzwCodes({256, 1, 2, 3, 4, 257})},
+       {{1, 2}, {3, 4}}},
       {"predicted grey",
        with(predicted, {{kWidth, {4}}}),
        {LzwCodes({256, 10, 1, 1, 255})},
@@ -105,38 +109,44 @@ TEST(Tiff, DecodesEveryKindOfStripInBothByteOrders) {
   }
 }
 
+// Earlier versions of this library wrote one strip with no size, whose codes went on to 13 bits. Those of
+// noise fill the table soonest and ride it longest; they also end soon after it fills.
 TEST(Tiff, DecodesThirteenBitCodesInBothBitOrders) {
-  std::vector<int> codes = {256};
-  for (int i = 0; i < 9000; ++i) codes.push_back(i * 7 % 251);
-  Bytes row(codes.begin() + 1, codes.end());
-  for (const int string : {258, 5000, 8190}) {
-    codes.push_back(string);
-    row.insert(row.end(), {row[string - 258], row[string - 257]});
-  }
-  for (const bool older_kind : {false, true}) {
-    RowLog log;
-    const Tags tags = {{kWidth, {static_cast<int>(row.size())}}, {kLength, {1}}, {kCompression, {kLzw}}};
-    EXPECT_EQ(Stream(Tiff(tags, {LzwCodes(codes, older_kind)}), log), SUCCESS);
-    EXPECT_EQ(log.rows, std::vector<Bytes>{row});
+  uint32_t seed = 1;
+  const auto noise = [&](size_t size) {
+    Bytes bytes(size);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 23);
+    return bytes;
+  };
+  std::vector<std::pair<int, Bytes>> images = {{200, noise(200 * 300)}};
+  Bytes smooth(500 * 120);
+  for (size_t i = 0; i < smooth.size(); ++i) smooth[i] = static_cast<uint8_t>(i % 500 / 3 + i / 500 + i % 7);
+  images.emplace_back(500, smooth);
+  for (int size = 3750; size <= 4200; size += 10) images.emplace_back(size, noise(size));
+
+  for (const auto& [width, pixels] : images) {
+    const std::vector<int> codes = ThirteenBitCodes(pixels);
+    const int height = static_cast<int>(pixels.size()) / width;
+    for (const bool older_kind : {false, true}) {
+      const Tags tags = {{kWidth, {width}}, {kLength, {height}}, {kCompression, {kLzw}}, {kByteCounts, {}}};
+      RowLog log;
+      EXPECT_EQ(Stream(Tiff(tags, {LzwCodes(codes, older_kind, 13)}), log), SUCCESS) << width;
+      Bytes rows;
+      for (const Bytes& row : log.rows) rows.insert(rows.end(), row.begin(), row.end());
+      EXPECT_TRUE(rows == pixels) << width << " wide, " << height << " high, older kind " << older_kind;
+    }
   }
 }
 
 // Other writers go on with 12-bit codes once the table is full, adding no strings until the next clear code.
+// Only the strip's own bytes, to the end of its rows, tell such codes from 13-bit ones.
 TEST(Tiff, KeepsAFullTableOfTwelveBitCodesUntilTheNextClear) {
-  for (const bool older_kind : {false, true}) {
-    // The decoder reads 8 KB of a strip at a time. With this lead the table fills up in the last bits of
-    // them.
-    const LzwStrip alone = FullTwelveBitTable(older_kind);
-    const std::vector<int> widths = LzwWidths(alone.codes, older_kind, 12);
-    const int before = std::reduce(widths.begin(), widths.begin() + alone.full_at);
-    for (const int lead : {0, (8192 * 8 - 2 - before) / 9}) {
-      const LzwStrip strip = FullTwelveBitTable(older_kind, lead);
-      const Tags tags = {
-          {kWidth, {static_cast<int>(strip.row.size())}}, {kLength, {1}}, {kCompression, {kLzw}}};
-      RowLog log;
-      EXPECT_EQ(Stream(Tiff(tags, {LzwCodes(strip.codes, older_kind, 12)}), log), SUCCESS);
-      EXPECT_TRUE(log.rows == std::vector<Bytes>{strip.row}) << older_kind << " " << lead;
-    }
+  for (const FullTableCase& test : FullTableCases()) {
+    std::vector<Bytes> rows;
+    const Bytes file = FullTableFile(test, rows);
+    RowLog log;
+    EXPECT_EQ(Stream(file, log), SUCCESS) << test.name << ", older kind " << test.older_kind;
+    EXPECT_TRUE(log.rows == rows) << test.name << ", older kind " << test.older_kind;
   }
 }
 
@@ -219,6 +229,13 @@ TEST(Tiff, RefusesWhatItCannotDecode) {
     EXPECT_EQ(LoadResult(Tiff(tags, {Bytes(32), Bytes(32), Bytes(32)})), ERR_UNKNOWN_FORMAT)
         << testing::PrintToString(tags);
   }
+  // Whatever their size, the codes of an LZW strip of such pixels spell as few bytes.
+  std::vector<int> packed = {256};
+  for (int i = 0; i < 15; ++i) packed.push_back(i);
+  packed.push_back(257);
+  const Tags tags = {
+      {kBits, {5, 5, 5}}, {kPhotometric, {2}}, {kWidth, {8}}, {kLength, {1}}, {kCompression, {kLzw}}};
+  EXPECT_EQ(LoadResult(Tiff(tags, {LzwCodes(packed)})), ERR_UNKNOWN_FORMAT);
 }
 
 TEST(Tiff, IdentifiesJpegWithoutReadingIt) {
