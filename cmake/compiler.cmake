@@ -33,6 +33,12 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND TRUV_SSE2)
   endif()
 endif()
 
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  # A 64-bit Windows stack is aligned to 16 bytes, half an AVX register. GCC spills those registers with unaligned
+  # moves, and the assembler turns any aligned move that is left into an unaligned one.
+  set(TRUV_WIDER_ISA_OPTIONS -Wa,-muse-unaligned-vector-move)
+endif()
+
 if(TRUV_SANITIZE)
   set(sanitizers -fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
   add_compile_options(${sanitizers} -fno-omit-frame-pointer)
