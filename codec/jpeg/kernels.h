@@ -30,6 +30,16 @@ inline bool HasAvx2() {
 #define TRUV_JPEG_AVX2 0
 #endif
 
+// A 32-bit Windows caller aligns the stack to 4 bytes only, and a function that keeps a 128-bit value there,
+// or only in a register across a call, realigns it and gives up a register, which the Huffman decoding
+// misses. So the 32-bit builds compile the decoder for the 16 bytes of the other x86 systems, and the
+// functions by which the rest of the library enters it are marked to make those 16 bytes.
+#ifdef __i386__
+#define TRUV_ALIGNS_STACK [[gnu::force_align_arg_pointer]]
+#else
+#define TRUV_ALIGNS_STACK
+#endif
+
 // Whether the kernels of an instruction set are to run.
 inline bool UseSse2() { return g_widest_kernels != Kernels::kPlain; }
 #if TRUV_JPEG_AVX2
