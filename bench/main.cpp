@@ -171,13 +171,15 @@ void InDll(benchmark::State& state, const Job& job, Material& material) {
 
 using Rounds = std::function<void(benchmark::State&, const Job&, Material&)>;
 
+// The rows that the ratios compare get more repetitions than those that only show how time grows with size,
+// since a shared machine sometimes takes the core for a while, and elapsed time counts that.
 benchmark::internal::Benchmark* Register(const std::string& name, const Job& job, const Rounds& rounds,
                                          Size size) {
   return benchmark::RegisterBenchmark(
              name.c_str(), [=, &job](benchmark::State& state) { rounds(state, job, MaterialOf(size)); })
       ->Unit(benchmark::kMillisecond)
       ->MinTime(0.1)
-      ->Repetitions(5);
+      ->Repetitions(size == kStandard ? 10 : 5);
 }
 
 struct Best {
