@@ -65,4 +65,10 @@ Image MakeTextPage(int width, int height) {
   return page;
 }
 
+uint64_t Digest(const Image& image) {
+  uint64_t digest = 0xCBF29CE484222325;  // FNV-1a
+  for (const uint8_t byte : image.bytes) digest = (digest ^ byte) * 0x100000001B3;
+  return digest;
+}
+
 }  // namespace truv::bench

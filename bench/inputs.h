@@ -25,4 +25,7 @@ Image MakePhotograph(int width, int height);
 // Lines of 10-point type at 600 dots per inch, with the ragged edges of a scan.
 Image MakeTextPage(int width, int height);
 
+// A digest of the pixels, by which two programs make sure that they made the same picture.
+uint64_t Digest(const Image& image);
+
 }  // namespace truv::bench

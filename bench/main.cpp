@@ -1,201 +1,226 @@
-// Times Truv, through its public interface, against its peers on the same data, and prints one table.
+// Times Truv, through its public interface, against its peers on the same data, and prints one table. Given
+// the DLL's timing program, it also times the DLL of the same width under Wine, each job right after its
+// peer.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <truv.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
+#include "bench/ours.h"
 #include "bench/peers.h"
 #include "tests/standin/standin.h"
 
 namespace truv::bench {
 namespace {
 
-constexpr int kPeerQuality75 = 25;  // scales the standard tables alike
-
-const std::filesystem::path kFolder =
+const std::string kFolder =
     std::filesystem::temp_directory_path() / ("truv-bench-" + std::to_string(getpid()));
-const std::string kOutput = kFolder / "out";
 
-void Require(int result) {
-  if (result == SUCCESS) return;
-  std::fprintf(stderr, "Truv failed with %d\n", result);
-  std::exit(1);
-}
+// The inputs of one size, with the peers' own form of the photograph.
+struct Material {
+  explicit Material(Size size) : inputs(size, kFolder), pix(peer::ToPix(inputs.photo)) {}
 
-struct Bitmap : BitmapHandle {
-  Bitmap() : BitmapHandle{} {}
-  Bitmap(const Bitmap&) = delete;
-  ~Bitmap() { TR_FreeBitmap(this); }
-};
-
-void Fill(Bitmap& bitmap, Image& image) {
-  const RGBQUAD white_and_black[] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-  Require(TR_CreateBitmap(&bitmap, STORAGE_AUTO, image.width, image.height, image.bpp, ORDER_RGB,
-                          white_and_black, VIEW_TOP_DOWN));
-  TR_AccessBitmap(&bitmap);
-  for (int y = 0; y < image.height; ++y) TR_PutBitmapRow(&bitmap, image.row(y), y, image.stride());
-  TR_ReleaseBitmap(&bitmap);
-}
-
-// The inputs of one size, in every form that a job needs.
-struct Inputs {
-  Inputs(int width, int height, int page_width, int page_height)
-      : photo(MakePhotograph(width, height)),
-        page(MakeTextPage(page_width, page_height)),
-        pix(peer::ToPix(photo)) {
-    Fill(photo_bitmap, photo);
-    Fill(page_bitmap, page);
-  }
-
-  // The picture in a format, saved when first asked for.
-  const char* File(int format) {
-    const auto [entry, is_new] =
-        files.try_emplace(format, kFolder / (std::to_string(photo.width) + "." + std::to_string(format)));
-    const char* path = entry->second.c_str();
-    Bitmap& bitmap = format == FMT_TIFF_G4 ? page_bitmap : photo_bitmap;
-    if (is_new) Require(TR_SaveBitmap(path, &bitmap, format, format == FMT_GIF ? 8 : 0, kPeerQuality75));
-    return path;
-  }
-
-  Image photo, page;
+  Inputs inputs;
   std::shared_ptr<Pix> pix;
-  Bitmap photo_bitmap, page_bitmap;
-  std::map<int, std::string> files;
 };
 
-enum Size { kStandard, kSmall, kLarge };  // 6, 1.5 and 24 megapixels
-
-Inputs& InputsOf(Size size) {
-  constexpr int kSides[][4] = {{3000, 2000, 4960, 7016}, {1500, 1000, 1500, 1000}, {6000, 4000, 6000, 4000}};
-  static std::unique_ptr<Inputs> made[3];
-  const int* sides = kSides[size];
-  if (!made[size]) made[size] = std::make_unique<Inputs>(sides[0], sides[1], sides[2], sides[3]);
+Material& MaterialOf(Size size) {
+  static std::unique_ptr<Material> made[3];
+  if (!made[size]) made[size] = std::make_unique<Material>(size);
   return *made[size];
 }
 
-// ---- The jobs ----
+// ---- Our side and theirs ----
 
-using Run = std::function<void(benchmark::State&, Inputs&)>;
-
-struct Job {
-  std::string name;
-  const char* peer;
-  double limit;  // of our time over theirs
-  Run ours, theirs;
+// Lets Truv's rounds pause the benchmark's clock.
+struct StateClock {
+  benchmark::State& state;
+  void Pause() { state.PauseTiming(); }
+  void Resume() { state.ResumeTiming(); }
 };
 
-Job Decoding(const char* name, const char* peer, double limit, int format, void (*decode)(const char*)) {
-  const auto over_file = [=](auto action) {
-    return [=](benchmark::State& state, Inputs& inputs) {
-      const char* path = inputs.File(format);
-      for (auto _ : state) action(path);
-    };
+void Ours(benchmark::State& state, const Job& job, Material& material) {
+  StateClock clock{state};
+  for (auto _ : state) RunRound(job, material.inputs, clock);
+}
+
+using Theirs = std::function<void(benchmark::State&, const Job&, Material&)>;
+
+Theirs Decoding(void (*decode)(const char*)) {
+  return [=](benchmark::State& state, const Job& job, Material& material) {
+    const char* path = material.inputs.File(job.format);
+    for (auto _ : state) decode(path);
   };
-  const auto load = [](const char* path) {
-    Bitmap bitmap;
-    Require(TR_LoadBitmap(path, &bitmap, 0, ORDER_ANY));
+}
+
+Theirs Encoding(void (*encode)(Image&, const char*)) {
+  return [=](benchmark::State& state, const Job& job, Material& material) {
+    Image& image = job.format == FMT_TIFF_G4 ? material.inputs.page : material.inputs.photo;
+    for (auto _ : state) encode(image, material.inputs.output.c_str());
   };
-  return {name, peer, limit, over_file(load), over_file(decode)};
 }
 
-Job Encoding(const char* name, const char* peer, double limit, int format,
-             void (*encode)(Image&, const char*)) {
-  const bool bilevel = format == FMT_TIFF_G4;
-  return {name, peer, limit,
-          [=](benchmark::State& state, Inputs& inputs) {
-            Bitmap& bitmap = bilevel ? inputs.page_bitmap : inputs.photo_bitmap;
-            for (auto _ : state) Require(TR_SaveBitmap(kOutput.c_str(), &bitmap, format, 0, kPeerQuality75));
-          },
-          [=](benchmark::State& state, Inputs& inputs) {
-            for (auto _ : state) encode(bilevel ? inputs.page : inputs.photo, kOutput.c_str());
-          }};
+Theirs Processing(void (*process)(Pix*)) {
+  return [=](benchmark::State& state, const Job&, Material& material) {
+    for (auto _ : state) process(material.pix.get());
+  };
 }
 
-// We work in place, so each round gets a fresh copy, off the clock.
-Job Processing(const char* name, double limit, int (*ours)(BitmapHandle*), void (*theirs)(Pix*)) {
-  return {name, "Leptonica", limit,
-          [=](benchmark::State& state, Inputs& inputs) {
-            for (auto _ : state) {
-              state.PauseTiming();
-              Bitmap copy;
-              Require(TR_CopyBitmap(&copy, &inputs.photo_bitmap));
-              copy.DitherMethod = DITHER_FLOYD_STEINBERG;
-              state.ResumeTiming();
-              Require(ours(&copy));
-            }
-          },
-          [=](benchmark::State& state, Inputs& inputs) {
-            for (auto _ : state) theirs(inputs.pix.get());
-          }};
-}
+// In the order of kJobs.
+const Theirs kTheirs[] = {
+    Decoding(peer::DecodeJpeg),
+    Encoding(peer::EncodeJpeg),
+    Decoding(peer::DecodeTiff),
+    Encoding(peer::EncodeTiff),
+    Decoding(peer::DecodeTiff),
+    Encoding(peer::EncodeTiff),
+    Decoding(peer::DecodeGif),
+    Decoding(peer::DecodePng),
+    Processing(peer::Median3),
+    Processing(peer::Mean9),
+    Processing(peer::Quantize),
+    Processing(peer::QuarterTurn),
+    Processing(peer::ResampleTo30Percent),
+};
+static_assert(std::size(kTheirs) == std::size(kJobs));
 
-int Median3(BitmapHandle* bitmap) { return TR_MedianFilterBitmap(bitmap, 3); }
-int Mean9(BitmapHandle* bitmap) { return TR_AverageFilterBitmap(bitmap, 9); }
-int Quantize(BitmapHandle* bitmap) {
-  return TR_ColorResolution(bitmap, 8, CRF_OPTIMIZED_PALETTE, nullptr, nullptr);
-}
-int QuarterTurn(BitmapHandle* bitmap) { return TR_RotateBitmap(bitmap, 90, TRUE); }
-int Resample(BitmapHandle* bitmap) {
-  return TR_ResampleBitmap(bitmap, bitmap->Width * 3 / 10, bitmap->Height * 3 / 10);
-}
+// ---- The DLL under Wine ----
 
-const Job kJobs[] = {
-    Decoding("JPEG decode", "libjpeg-turbo", 2.5, FMT_JFIF_2X2, peer::DecodeJpeg),
-    Encoding("JPEG encode", "libjpeg-turbo", 2.5, FMT_JFIF_2X2, peer::EncodeJpeg),
-    Decoding("Group 4 decode", "libtiff", 1.0, FMT_TIFF_G4, peer::DecodeTiff),
-    Encoding("Group 4 encode", "libtiff", 1.0, FMT_TIFF_G4, peer::EncodeTiff),
-    Decoding("LZW TIFF decode", "libtiff", 1.1, FMT_TIFF_LZW, peer::DecodeTiff),
-    Encoding("LZW TIFF encode", "libtiff", 1.0, FMT_TIFF_LZW, peer::EncodeTiff),
-    Decoding("GIF decode", "giflib", 0.7, FMT_GIF, peer::DecodeGif),
-    Decoding("PNG decode", "libpng", 1.1, FMT_PNG, peer::DecodePng),
-    Processing("median 3 x 3", 0.1, Median3, peer::Median3),
-    Processing("mean 9 x 9", 0.5, Mean9, peer::Mean9),
-    Processing("256 colours, dithered", 1.0, Quantize, peer::Quantize),
-    Processing("quarter turn", 1.5, QuarterTurn, peer::QuarterTurn),
-    Processing("resample to 30 %", 1.5, Resample, peer::ResampleTo30Percent),
+// The program that runs the DLL's side of the jobs: it makes the standard inputs, answers "ready DIGEST",
+// and then for each request "JOB ROUNDS" does that many rounds and answers "seconds TOTAL", timed inside.
+struct DllProgram {
+  FILE* requests = nullptr;
+  FILE* answers = nullptr;
+  pid_t process = 0;
 };
 
-void Register(const std::string& name, const Run& run, Size size) {
-  benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) { run(state, InputsOf(size)); })
-      ->Unit(benchmark::kMillisecond)
-      ->MinTime(0.1)
-      ->Repetitions(5);
+std::string g_dll_program;
+
+[[noreturn]] void DllFailed(const char* what) {
+  std::fprintf(stderr, "The DLL's timing program %s\n", what);
+  std::exit(1);
+}
+
+// The next answer that starts with `word`: Wine may print lines of its own.
+std::string Answer(DllProgram& dll, const std::string& word) {
+  char line[256];
+  while (std::fgets(line, sizeof line, dll.answers)) {
+    if (std::strncmp(line, word.c_str(), word.size()) == 0) return line + word.size();
+  }
+  DllFailed("ended early");
+}
+
+DllProgram StartDll() {
+  int to_dll[2], from_dll[2];
+  if (pipe(to_dll) != 0 || pipe(from_dll) != 0) DllFailed("could not be started");
+  // Wine shows the root of the Linux file system as drive Z.
+  std::string folder = "Z:" + kFolder;
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  const pid_t process = fork();
+  if (process == 0) {
+    dup2(to_dll[0], STDIN_FILENO);
+    dup2(from_dll[1], STDOUT_FILENO);
+    for (const int end : {to_dll[0], to_dll[1], from_dll[0], from_dll[1]}) close(end);
+    execl(TRUV_RUN_WINE, TRUV_RUN_WINE, g_dll_program.c_str(), folder.c_str(), nullptr);
+    _exit(127);
+  }
+  close(to_dll[0]);
+  close(from_dll[1]);
+  DllProgram dll = {fdopen(to_dll[1], "w"), fdopen(from_dll[0], "r"), process};
+  const Inputs& inputs = MaterialOf(kStandard).inputs;
+  if (std::stoull(Answer(dll, "ready "), nullptr, 16) != (Digest(inputs.photo) ^ Digest(inputs.page))) {
+    DllFailed("made other inputs");
+  }
+  return dll;
+}
+
+DllProgram g_dll;  // started when first asked
+
+DllProgram& Dll() {
+  if (!g_dll.process) g_dll = StartDll();
+  return g_dll;
+}
+
+void StopDll() {
+  if (!g_dll.process) return;
+  std::fclose(g_dll.requests);
+  waitpid(g_dll.process, nullptr, 0);
+}
+
+// Elapsed time, since the processor time of a Windows program is known to Wine only in clock ticks.
+void InDll(benchmark::State& state, const Job& job, Material& material) {
+  if (job.work == Work::kDecode) material.inputs.File(job.format);  // the same file as the peer's
+  DllProgram& dll = Dll();
+  std::fprintf(dll.requests, "%d %lld\n", static_cast<int>(&job - kJobs),
+               static_cast<long long>(state.max_iterations));
+  std::fflush(dll.requests);
+  const double seconds = std::stod(Answer(dll, "seconds "));
+  for (auto _ : state) state.SetIterationTime(seconds / state.max_iterations);
 }
 
 // ---- The report ----
 
-// Keeps the best processor time of each benchmark, the one that the rest of the machine disturbed least.
+using Rounds = std::function<void(benchmark::State&, const Job&, Material&)>;
+
+// The rows that the ratios compare get more repetitions than those that only show how time grows with size,
+// since a shared machine sometimes takes the core for a while, and elapsed time counts that.
+benchmark::internal::Benchmark* Register(const std::string& name, const Job& job, const Rounds& rounds,
+                                         Size size) {
+  return benchmark::RegisterBenchmark(
+             name.c_str(), [=, &job](benchmark::State& state) { rounds(state, job, MaterialOf(size)); })
+      ->Unit(benchmark::kMillisecond)
+      ->MinTime(0.1)
+      ->Repetitions(size == kStandard ? 10 : 5);
+}
+
+struct Best {
+  double cpu_ms, elapsed_ms;
+};
+
+// Keeps the best time of each benchmark, the one that the rest of the machine disturbed least.
 struct BestTimes : benchmark::BenchmarkReporter {
   bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration) continue;
-      double& best = ms.try_emplace(run.run_name.function_name, run.GetAdjustedCPUTime()).first->second;
-      best = std::min(best, run.GetAdjustedCPUTime());
+      const Best now = {run.GetAdjustedCPUTime(), run.GetAdjustedRealTime()};
+      Best& best = ms.try_emplace(run.run_name.function_name, now).first->second;
+      best = {std::min(best.cpu_ms, now.cpu_ms), std::min(best.elapsed_ms, now.elapsed_ms)};
     }
   }
 
-  std::map<std::string, double> ms;
+  std::map<std::string, Best> ms;
 };
 
-void PrintTimes(std::map<std::string, double>& ms) {
+void PrintTimes(std::map<std::string, Best>& ms) {
+  bool with_dll = false;
+  for (const Job& job : kJobs) with_dll |= ms.contains(job.name + std::string("/dll"));
   std::printf("Truv and its peers, built for %s:\n\n", sizeof(void*) == 4 ? "32-bit x86" : "x86-64");
-  std::printf("| %-21s | %7s | %-13s | %7s | %5s | %5s | %s |\n", "job", "Truv ms", "peer", "peer ms",
-              "ratio", "limit", "time per pixel, 24 over 1.5 megapixels");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  std::printf("| %-21s | %7s | %-13s | %7s | %5s | %5s | %s |", "job", "Truv ms", "peer", "peer ms", "ratio",
+              "limit", "time per pixel, 24 over 1.5 megapixels");
+  if (with_dll) std::printf(" DLL ms | peer ms elapsed | DLL ratio |");
+  std::printf("\n|---|---|---|---|---|---|---|%s\n", with_dll ? "---|---|---|" : "");
   for (const Job& job : kJobs) {
-    const double ours = ms[job.name + "/ours"], theirs = ms[job.name + "/theirs"];
-    const double small = ms[job.name + "/small"], large = ms[job.name + "/large"];
+    const auto best = [&](const char* row) { return ms[job.name + std::string("/") + row]; };
+    const double ours = best("ours").cpu_ms, theirs = best("theirs").cpu_ms;
+    const double small = best("small").cpu_ms, large = best("large").cpu_ms;
+    const double dll = best("dll").elapsed_ms, theirs_elapsed = best("theirs").elapsed_ms;
     if (ours == 0 || theirs == 0) continue;  // left out by --benchmark_filter
-    std::printf("| %-21s | %7.1f | %-13s | %7.1f | %5.2f | %5.1f | %4.2f |%s\n", job.name.c_str(), ours,
-                job.peer, theirs, ours / theirs, job.limit, small ? large / (16 * small) : NAN,
-                ours > job.limit * theirs ? " over the limit" : "");
+    std::printf("| %-21s | %7.1f | %-13s | %7.1f | %5.2f | %5.1f | %4.2f |", job.name, ours, job.peer, theirs,
+                ours / theirs, job.limit, small ? large / (16 * small) : NAN);
+    if (with_dll) std::printf(" %6.1f | %15.1f | %9.2f |", dll, theirs_elapsed, dll / theirs_elapsed);
+    if (ours > job.limit * theirs) std::printf(" over the limit");
+    if (dll > job.limit * theirs_elapsed) std::printf(" DLL over the limit");
+    std::printf("\n");
   }
 }
 
@@ -203,7 +228,7 @@ void PrintStreamingMemory() {
   std::printf("\nMemory held while streaming 24 megapixels through a row callback:");
   for (const auto& [name, format] :
        {std::pair{"BMP", FMT_BMP}, {"JPEG", FMT_JFIF_2X2}, {"LZW TIFF", FMT_TIFF_LZW}, {"PNG", FMT_PNG}}) {
-    const char* path = InputsOf(kLarge).File(format);
+    const char* path = MaterialOf(kLarge).inputs.File(format);
     const int64_t before = standin::Live().bytes;
     standin::ResetPeakBytes();
     Bitmap description;
@@ -225,16 +250,25 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, INT32_MAX);
   std::filesystem::create_directories(kFolder);
 
+  // --dll=PROGRAM.exe comes first.
+  if (argc > 1 && std::strncmp(argv[1], "--dll=", 6) == 0) {
+    g_dll_program = argv[1] + 6;
+    std::rotate(argv + 1, argv + 2, argv + argc--);
+  }
   const bool everything = argc == 1;
   benchmark::Initialize(&argc, argv);
-  for (const Job& job : kJobs) {
-    Register(job.name + "/ours", job.ours, kStandard);
-    Register(job.name + "/theirs", job.theirs, kStandard);
-    Register(job.name + "/small", job.ours, kSmall);
-    Register(job.name + "/large", job.ours, kLarge);
+  for (size_t i = 0; i < std::size(kJobs); ++i) {
+    const Job& job = kJobs[i];
+    const std::string name = job.name;
+    Register(name + "/ours", job, Ours, kStandard);
+    Register(name + "/theirs", job, kTheirs[i], kStandard);
+    if (!g_dll_program.empty()) Register(name + "/dll", job, InDll, kStandard)->UseManualTime();
+    Register(name + "/small", job, Ours, kSmall);
+    Register(name + "/large", job, Ours, kLarge);
   }
   BestTimes times;
   benchmark::RunSpecifiedBenchmarks(&times);
+  StopDll();
   PrintTimes(times.ms);
   if (everything) PrintStreamingMemory();
   std::filesystem::remove_all(kFolder);

@@ -25,12 +25,20 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND TRUV_SSE2)
   # cannot take in the inline functions of the rest of the library. The files of such code ask for the same
   # alignment as the incoming stack boundary instead.
   set(TRUV_WIDER_ISA_OPTIONS -mno-stackrealign -mincoming-stack-boundary=2)
+  # Code that is entered only where the stack is aligned again to 16 bytes need not realign it.
+  set(TRUV_ALIGNED_STACK_OPTIONS -mno-stackrealign)
   if(NOT WIN32)
     # A Windows DLL is placed by base relocations, not by position-independent code, which would tie up one of
     # the seven general registers in every function that reads a table.
     add_compile_options(-fno-pie)
     add_link_options(-no-pie)
   endif()
+endif()
+
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  # A 64-bit Windows stack is aligned to 16 bytes, half an AVX register. GCC spills those registers with unaligned
+  # moves, and the assembler turns any aligned move that is left into an unaligned one.
+  set(TRUV_WIDER_ISA_OPTIONS -Wa,-muse-unaligned-vector-move)
 endif()
 
 if(TRUV_SANITIZE)

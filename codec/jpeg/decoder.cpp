@@ -237,7 +237,7 @@ void FillWithGray(const McuBlocks& mcu, int first_column, int end_column) {
 
 }  // namespace
 
-int StartDecoder(Decoder& decoder, const Frame& frame, int mcu_rows) {
+TRUV_ALIGNS_STACK int StartDecoder(Decoder& decoder, const Frame& frame, int mcu_rows) {
   decoder.frame = &frame;
   std::array<const HuffmanSpec*, std::tuple_size_v<decltype(decoder.lookups)>> built;
   int built_count = 0;
@@ -267,7 +267,7 @@ int StartDecoder(Decoder& decoder, const Frame& frame, int mcu_rows) {
   return AllocateBand(decoder.band, frame, mcu_rows);
 }
 
-int BeginScan(Decoder& decoder, ScanSource source) {
+TRUV_ALIGNS_STACK int BeginScan(Decoder& decoder, ScanSource source) {
   ResetDcPredictors(decoder);
   decoder.mcus_to_restart = decoder.frame->restart_interval;
   return StartScan(decoder.reader, source);
@@ -299,7 +299,7 @@ int DecodeMcusWith(Decoder& decoder, int mcu_row, int first_column, int count) {
 
 // The kernels are chosen once for a run of MCUs and not for each block. The full transform stays a call:
 // built in here, it would leave the Huffman decoding of a 32-bit build fewer registers, and takes longer.
-int DecodeMcus(Decoder& decoder, int mcu_row, int first_column, int count) {
+TRUV_ALIGNS_STACK int DecodeMcus(Decoder& decoder, int mcu_row, int first_column, int count) {
   return WithKernels(
       [&](auto kind) { return DecodeMcusWith<kind()>(decoder, mcu_row, first_column, count); });
 }

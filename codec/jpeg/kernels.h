@@ -15,9 +15,10 @@ enum class Kernels { kPlain, kSse2, kAvx2 };
 // narrower choice lets the kinds be compared.
 inline Kernels g_widest_kernels = Kernels::kAvx2;
 
-// GCC keeps the stack of a 64-bit Windows program aligned to 16 bytes only, which AVX registers that it
-// spills there outgrow; a 32-bit build aligns its stack in each function to what that function keeps there.
-#if (defined(__x86_64__) && !defined(_WIN32)) || (defined(__i386__) && defined(__SSE2__))
+// A 64-bit Windows stack is aligned to 16 bytes only, but GCC spills AVX registers there with unaligned
+// moves, and the build has the assembler make any aligned move left unaligned; a 32-bit build aligns its
+// stack in each function to what that function keeps there.
+#if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
 #define TRUV_JPEG_AVX2 1
 
 // Whether the processor and the system run AVX2.
@@ -27,6 +28,16 @@ inline bool HasAvx2() {
 }
 #else
 #define TRUV_JPEG_AVX2 0
+#endif
+
+// A 32-bit Windows caller aligns the stack to 4 bytes only, and a function that keeps a 128-bit value there,
+// or only in a register across a call, realigns it and gives up a register, which the Huffman decoding
+// misses. So the 32-bit builds compile the decoder for the 16 bytes of the other x86 systems, and the
+// functions by which the rest of the library enters it are marked to make those 16 bytes.
+#ifdef __i386__
+#define TRUV_ALIGNS_STACK [[gnu::force_align_arg_pointer]]
+#else
+#define TRUV_ALIGNS_STACK
 #endif
 
 // Whether the kernels of an instruction set are to run.
