@@ -57,11 +57,11 @@ int WINAPI KeepRows(BitmapHandle* bitmap, void* rows, int count, void* user) {
 }
 
 const Job kJobs[13] = {
-    {"JPEG decode", "libjpeg-turbo", 2.5, Work::kDecode, FMT_JFIF_2X2},
-    {"JPEG encode", "libjpeg-turbo", 2.5, Work::kEncode, FMT_JFIF_2X2},
+    {"JPEG decode", "libjpeg-turbo", 0.9, Work::kDecode, FMT_JFIF_2X2},
+    {"JPEG encode", "libjpeg-turbo", 0.9, Work::kEncode, FMT_JFIF_2X2},
     {"Group 4 decode", "libtiff", 1.0, Work::kDecode, FMT_TIFF_G4},
     {"Group 4 encode", "libtiff", 1.0, Work::kEncode, FMT_TIFF_G4},
-    {"LZW TIFF decode", "libtiff", 1.1, Work::kDecode, FMT_TIFF_LZW},
+    {"LZW TIFF decode", "libtiff", 1.0, Work::kDecode, FMT_TIFF_LZW},
     {"LZW TIFF encode", "libtiff", 1.0, Work::kEncode, FMT_TIFF_LZW},
     {"GIF decode", "giflib", 0.7, Work::kDecode, FMT_GIF},
     {"PNG decode", "libpng", 1.1, Work::kDecode, FMT_PNG},
