@@ -1,6 +1,6 @@
 // Raster operations between two rectangles: bitwise, by a truth table, or arithmetic.
 
-#include "process/bit_run.h"
+#include "kernel/bit_run.h"
 
 namespace truv {
 namespace {

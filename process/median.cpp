@@ -1,6 +1,6 @@
 // The median filter, and the removal of specks.
 
-#include "process/bit_run.h"
+#include "kernel/bit_run.h"
 #include "process/window.h"
 
 namespace truv {

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "kernel/bit_run.h"
 #include "kernel/palette.h"
 #include "kernel/sine.h"
-#include "process/bit_run.h"
 #include "process/geometry.h"
 
 namespace truv {

@@ -1,5 +1,6 @@
 #include "twain/transfer.h"
 
+#include "kernel/bit_run.h"
 #include "kernel/convert.h"
 #include "kernel/rows.h"
 
@@ -49,16 +50,23 @@ bool StripFits(const TW_IMAGEMEMXFER& strip, uint64_t buffer_size, const BitmapH
   return uint64_t{strip.BytesPerRow} * (strip.Rows - 1) + row_bytes <= buffer_size;
 }
 
-int StoreStrip(BitmapRows& rows, const TW_IMAGEMEMXFER& strip, std::span<uint8_t> buffer) {
+// At 1 and 4 bits a strip may start and end inside a byte: its pixels are shifted into place, and the
+// neighbours that share those bytes keep theirs. `shifted` holds a row and kLineUpSlack bytes more.
+int StoreStrip(BitmapRows& rows, const TW_IMAGEMEMXFER& strip, std::span<uint8_t> buffer, uint8_t* shifted) {
   if (strip.Compression != TWCP_NONE) return ERR_COMPRESSED_BITS;
   if (strip.Rows == 0) return SUCCESS;
   if (!StripFits(strip, buffer.size(), rows.bitmap)) return ERR_TWAIN_FAILURE;
+  if (strip.Columns == 0) return SUCCESS;
 
   const int bpp = rows.bitmap.BitsPerPixel;
+  const BitRun from = RunOfPixels(0, strip.Columns, bpp);
+  const BitRun to = RunOfPixels(strip.XOffset, strip.Columns, bpp);
   return ForEachRow(strip.Rows, kNoProgress, [&](int i) {
-    uint8_t* target = FetchRow(rows, strip.YOffset + i) + int64_t{strip.XOffset} * bpp / 8;
-    std::copy_n(&buffer[i * strip.BytesPerRow], PackedRowBytes(strip.Columns, bpp), target);
-    if (bpp > 8) SwapRedBlue(target, strip.Columns, bpp);
+    uint8_t* pixels = &buffer[i * strip.BytesPerRow];
+    if (bpp > 8) SwapRedBlue(pixels, strip.Columns, bpp);
+    LineUpRun(pixels, from, to.lead, shifted);
+    EditRun(FetchRow(rows, strip.YOffset + i), to,
+            [&](uint8_t* bytes) { std::memcpy(bytes, shifted, to.bytes); });
     return StoreRow(rows, strip.YOffset + i);
   });
 }
@@ -66,8 +74,9 @@ int StoreStrip(BitmapRows& rows, const TW_IMAGEMEMXFER& strip, std::span<uint8_t
 // A source that answers success for ever must not keep the loop going: a strip that is not the last has to
 // bring pixels, and may not come once the image has them all.
 int ReceiveStrips(TwainSession& session, const TW_SETUPMEMXFER& setup, BitmapHandle& bitmap) {
-  Buffer<> buffer;
+  Buffer<> buffer, shifted;
   TRY(AllocateStrip(buffer, setup, bitmap.BytesPerLine));
+  TRY(shifted.Allocate(int64_t{bitmap.BytesPerLine} + kLineUpSlack));
   BitmapRows rows(bitmap);
   TRY(rows.status);
   const TW_MEMORY memory = {TWMF_APPOWNS | TWMF_POINTER, static_cast<uint32_t>(buffer.size()), buffer.data()};
@@ -77,7 +86,7 @@ int ReceiveStrips(TwainSession& session, const TW_SETUPMEMXFER& setup, BitmapHan
     std::ranges::fill(buffer, 0);
     const int code = CallSource(session, DAT_IMAGEMEMXFER, MSG_GET, &strip);
     if (code != TWRC_XFERDONE) TRY(TwainResult(session, code));
-    TRY(StoreStrip(rows, strip, buffer));
+    TRY(StoreStrip(rows, strip, buffer, shifted.data()));
     if (code == TWRC_XFERDONE) return SUCCESS;
     const int64_t pixels = int64_t{strip.Rows} * strip.Columns;
     if (pixels == 0 || pixels_owed <= 0) return ERR_TWAIN_FAILURE;

@@ -64,6 +64,10 @@ typedef int(WINAPI* TwainAcquireCallback)(BitmapHandle* bitmap, void* user);
 // source has or, without a callback, the first alone, which you free with TR_FreeBitmap. Images are
 // top-down and ORDER_BGR. A source set to transfer no images gives SUCCESS and leaves the record alone.
 //
+// A 4- or 8-bit image that is not grey takes its colours from the source's palette, reading only its first
+// NumColors elements and no more than the image has colours (16 or 256): each sets the entry that its Index
+// names, and an Index beyond the image's colours is passed over. An entry that none of them names is black.
+//
 // The thread's messages are dispatched until the source is ready. ERR_TWAIN_CANCELLED when the user
 // cancels or WM_QUIT arrives, which is used up. ERR_COMPRESSED_BITS, ERR_BAD_BPP and ERR_NOT_SUPPORTED for
 // pixels that are compressed, of a depth that no bitmap has (grey above 8 bits too), and in separate colour

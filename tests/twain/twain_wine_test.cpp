@@ -151,6 +151,71 @@ TEST(Twain, TakesAnUnknownSizeFromTheFrameAndPlacesTiles) {
   EXPECT_TRUE(scanner.IsShutDown());
 }
 
+// A pixel value that looks random, the same for a pixel whichever strip brings it.
+int PackedValueAt(int x, int y, int bpp) {
+  return (x * 0x9E3779B1u + y * 0x85EBCA77u) >> 27 & ((1 << bpp) - 1);
+}
+
+// The image is sent in vertical bands, between the columns given, each in two strips: first every other band,
+// then those between them. Each strip's rows start at their first bit, with every unused bit of the buffer
+// set.
+TEST(Twain, PlacesPackedStripsFromAnyColumnAndLeavesTheirNeighbours) {
+  const struct {
+    int bpp, width, height;
+    std::vector<int> edges;
+  } cases[] = {
+      {1, 37, 7, {0, 3, 13, 22, 29, 37}},
+      {1, 20, 4, {0, 5, 6, 7, 20}},
+      {4, 15, 6, {0, 1, 4, 9, 14, 15}},
+      {4, 30, 5, {0, 8, 11, 30}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(testing::Message() << test.bpp << " bits, " << test.width << " wide");
+    const int bpp = test.bpp;
+    std::vector<TW_IMAGEMEMXFER> plan;
+    for (const size_t first : {1, 0}) {
+      for (size_t band = first; band + 1 < test.edges.size(); band += 2) {
+        const uint32_t x = test.edges[band], columns = test.edges[band + 1] - x;
+        const uint32_t top = 1 + band % (test.height - 1), stride = (columns * bpp + 7) / 8 + 1;
+        plan.push_back({TWCP_NONE, stride, columns, top, x, 0});
+        plan.push_back({TWCP_NONE, stride, columns, test.height - top, x, top});
+      }
+    }
+
+    Scanner scanner;
+    ScannedPage page = {{{200, 0}, {100, 0}, test.width, test.height}};
+    page.info.BitsPerPixel = static_cast<int16_t>(bpp);
+    page.info.PixelType = bpp == 1 ? SCAN_BLACK_WHITE : SCAN_GRAY;
+    page.rows.assign(plan.size(), Bytes(64));  // one to each strip
+    scanner.pages = {page};
+    scanner.buffer_sizes.Preferred = 65;
+    scanner.alter_strip = [&, next = size_t{0}](TW_IMAGEMEMXFER& strip) mutable {
+      const TW_MEMORY memory = strip.Memory;
+      strip = plan[next++];
+      strip.BytesWritten = strip.BytesPerRow * strip.Rows;
+      strip.Memory = memory;
+      auto* bytes = static_cast<uint8_t*>(memory.TheMem);
+      std::fill_n(bytes, memory.Length, 0xFF);
+      for (uint32_t row = 0; row < strip.Rows; ++row) {
+        for (uint32_t column = 0; column < strip.Columns; ++column) {
+          const uint32_t bit = column * bpp, shift = 8 - bpp - bit % 8;
+          uint8_t& byte = bytes[row * strip.BytesPerRow + bit / 8];
+          const int value = PackedValueAt(strip.XOffset + column, strip.YOffset + row, bpp);
+          byte = static_cast<uint8_t>((byte & ~(((1 << bpp) - 1) << shift)) | value << shift);
+        }
+      }
+    };
+    Bitmap bitmap;
+    ASSERT_EQ(TR_TwainAcquire(nullptr, &bitmap), SUCCESS);
+    EXPECT_EQ(StripsAsked(scanner), plan.size());
+    EXPECT_TRUE(SamePicture(PictureOf(bitmap), Draw(test.width, test.height, [&](int x, int y) {
+                              const int level = PackedValueAt(x, y, bpp) * 255 / ((1 << bpp) - 1);
+                              return RGB(level, level, level);
+                            })));
+    EXPECT_TRUE(scanner.IsShutDown());
+  }
+}
+
 TEST(Twain, DeliversPagesUntilTheSourceTheCountOrTheCallbackEnds) {
   const struct {
     int transfer_count;
