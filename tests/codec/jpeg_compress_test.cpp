@@ -201,11 +201,7 @@ TEST(JpegCompress, ARunGivenAllItsRowsStaysBusyUntilItIsEnded) {
     a.YResolution = 72;
     Output first, second;
     ASSERT_EQ(Start(a, first, type, 10), SUCCESS);
-    for (const int top : {0, 16}) {
-      Bytes buffer;
-      for (int y = top; y < top + 16; ++y) buffer = Join({buffer, RowOf(a, y)});
-      ASSERT_EQ(TR_CompressBuffer(buffer.data()), SUCCESS);
-    }
+    GiveAllRows(a);  // in two buffers
     const Bytes written = first.bytes;
     EXPECT_EQ(Start(b, second, CMP_OWN, 10), ERR_CODEC_BUSY);
     EXPECT_EQ(TR_CompressBitmap(&b, TempPath("busy").c_str(), CMP_OWN, 10, 0), ERR_CODEC_BUSY);

@@ -102,16 +102,19 @@ TEST(JpegTools, ManySegmentsBeforeTheFrameKeepAFileReadable) {
   Bitmap expected;
   ASSERT_EQ(TR_LoadBitmap(path.c_str(), &expected, 0, ORDER_ANY), SUCCESS);
   EXPECT_TRUE(SamePicture(PictureOf(expected), Djpeg(plain), 5));
+  const std::vector<Bytes> plain_rows = Decompress(plain, 331, 250).rows;
+  ASSERT_EQ(plain_rows.size(), 250u);
 
-  const Bytes empty_segment = {0xFF, 0xEF, 0, 2};
+  const auto with = [&](const Bytes& segments) {
+    return Join({Slice(plain, 0, after_jfif), segments, Slice(plain, after_jfif, plain.size())});
+  };
   Bytes empty_segments;
-  for (int i = 0; i < 1'000'000; ++i)
-    empty_segments.insert(empty_segments.end(), empty_segment.begin(), empty_segment.end());
+  for (int i = 0; i < 1'000'000; ++i) empty_segments.insert(empty_segments.end(), {0xFF, 0xEF, 0, 2});
   const std::pair<std::string, Bytes> cases[] = {
       {"an ICC profile", IccProfileParts()}, {"comments", Comments(150)}, {"empty segments", empty_segments}};
   for (const auto& [name, segments] : cases) {
     SCOPED_TRACE(name);
-    const Bytes file = Join({Slice(plain, 0, after_jfif), segments, Slice(plain, after_jfif, plain.size())});
+    const Bytes file = with(segments);
     WriteWholeFile(many, file);
     FileInfoRecord info;
     ASSERT_EQ(TR_FileInfo(many.c_str(), &info), SUCCESS);
@@ -120,16 +123,18 @@ TEST(JpegTools, ManySegmentsBeforeTheFrameKeepAFileReadable) {
     Bitmap loaded;
     ASSERT_EQ(TR_LoadBitmap(many.c_str(), &loaded, 0, ORDER_ANY), SUCCESS);
     EXPECT_TRUE(SamePicture(PictureOf(loaded), PictureOf(expected)));
+    const Decoded decoded = Decompress(file, 331, 250);
+    EXPECT_EQ(decoded.result, SUCCESS);
+    EXPECT_EQ(decoded.rows, plain_rows);
     EXPECT_TRUE(SamePicture(Djpeg(file), Djpeg(plain)));
   }
-  WriteWholeFile(
-      many, Join({Slice(plain, 0, after_jfif), IccProfileParts(), Slice(plain, after_jfif, plain.size())}));
+  WriteWholeFile(many, with(IccProfileParts()));
   EXPECT_TRUE(SamePicture(ReadWithImageMagick(many), ReadWithImageMagick(path)));
 
   // Cut inside a part, after the last part, and after the frame header, before the scan.
   const Bytes front = Join({Slice(plain, 0, after_jfif), IccProfileParts()});
-  const size_t frame_end = FindSegment(plain, 0xC0) + 2 + plain.at(FindSegment(plain, 0xC0) + 2) * 256 +
-                           plain.at(FindSegment(plain, 0xC0) + 3);
+  const size_t frame = FindSegment(plain, 0xC0),
+               frame_end = frame + 2 + plain.at(frame + 2) * 256 + plain.at(frame + 3);
   for (const Bytes& cut : {Slice(front, 0, after_jfif + 100 * 218 - 50), front,
                            Join({front, Slice(plain, after_jfif, frame_end - after_jfif)})}) {
     SCOPED_TRACE(cut.size());
@@ -143,6 +148,21 @@ TEST(JpegTools, ManySegmentsBeforeTheFrameKeepAFileReadable) {
     }
     EXPECT_LT(TR_LoadBitmap(many.c_str(), &loaded, 0, ORDER_ANY), 0);
   }
+}
+
+// A start refused while a run has had all its rows but is not ended leaves that run's file whole.
+TEST(JpegTools, DjpegReadsAFileWhoseRunWentOnThroughASecondStart) {
+  const Picture picture = Gradient(40, 48);
+  Bitmap a = MakeBitmap(picture, {24, VIEW_TOP_DOWN}), b = MakeBitmap(Gradient(8, 16));
+  Output first, second;
+  ASSERT_EQ(Start(a, first, CMP_JFIF_2X2, 10), SUCCESS);
+  GiveAllRows(a);
+  EXPECT_EQ(Start(b, second, CMP_JFIF_2X2, 10), ERR_CODEC_BUSY);
+  EXPECT_EQ(TR_EndCompressBuffer(), SUCCESS);
+  const Picture theirs = Djpeg(first.bytes);
+  EXPECT_TRUE(SamePicture(Shown(first.bytes), theirs, 5));
+  EXPECT_LT(MeanDifference(theirs, picture), 1.5);
+  EXPECT_TRUE(second.bytes.empty());
 }
 
 // Noise at the finest steps has the longest codes and many stuffed bytes, and fills every buffer.
