@@ -44,8 +44,9 @@ int SetCompressOptions(CodecHeader& header, int type, int quality) {
   return SUCCESS;
 }
 
-void Stop(Compression& run) {
-  if (std::exchange(run.running, false)) g_codec_busy = false;
+void Release(Compression& run) {
+  run.running = false;
+  if (std::exchange(run.holds_codec, false)) g_codec_busy = false;
 }
 
 int WriteScanBytes(void* context, std::span<uint8_t> bytes) {
@@ -119,7 +120,7 @@ int StartEngine(Compression& run, int order) {
 
 const jpeg::QuantTable* CustomQuantTable() { return g_custom_table ? &*g_custom_table : nullptr; }
 
-Compression::~Compression() { Stop(*this); }
+Compression::~Compression() { Release(*this); }
 
 int PlanCompression(Compression& run, const BitmapHandle& rows, int type, int quality) {
   TRY(ChooseCoding(run, rows, type, quality));
@@ -128,7 +129,7 @@ int PlanCompression(Compression& run, const BitmapHandle& rows, int type, int qu
 }
 
 int StartCompression(Compression& run, const Stamp* stamp) {
-  g_codec_busy = run.running = true;
+  g_codec_busy = run.holds_codec = run.running = true;
   switch (run.header.container) {
     case Container::kOwn: WriteOwnHeader(run.out, run.header, stamp); break;
     case Container::kJfif: WriteJpegHeaders(run.out, run.header, stamp); break;
@@ -141,12 +142,12 @@ int StartCompression(Compression& run, const Stamp* stamp) {
 int CompressRow(Compression& run, const uint8_t* pixels) {
   if (!run.running) return ERR_CODEC_NOT_STARTED;
   const int result = TakeRow(run, pixels);
-  if (result != SUCCESS || run.rows_given == run.height) Stop(run);
+  if (result != SUCCESS || run.rows_given == run.height) run.running = false;
   return result;
 }
 
 int EndCompression(Compression& run) {
-  Stop(run);
+  Release(run);
   const bool finished = run.rows_given == run.height && run.out.status == SUCCESS;
   if (run.header.container == Container::kOwn) {
     BlockWriter byte_by_byte = {run.out.bitmap, run.out.callback, run.out.user, run.out.block.first(1)};
@@ -198,7 +199,7 @@ int WINAPI TR_StartCompressBuffer(BitmapHandle* bitmap, CompressOutputCallback c
 
   run.out = {bitmap, callback, user, {static_cast<uint8_t*>(output), output_bytes}};
   TRY(ShortResult(StartCompression(run, nullptr)));
-  DeleteRecord(std::exchange(g_buffered, buffered.Release()));  // one that stopped but was never ended
+  g_buffered = buffered.Release();  // none is there: its run would have held the codec
   return SUCCESS;
 }
 

@@ -7,7 +7,7 @@
 
 namespace truv {
 
-// Set from the start of a compression to its last row, and during a decompression.
+// Set from the start of a compression until it is ended, and during a decompression.
 extern bool g_codec_busy;
 
 // Too large for the stack.
@@ -17,7 +17,8 @@ struct Compression {
   CodecHeader header;
   int rows_given = 0;
   int height = 0;
-  bool running = false;
+  bool running = false;      // takes rows
+  bool holds_codec = false;  // from its start until it is ended
 
   BlockWriter out;
   int64_t scan_start = 0;
@@ -31,10 +32,11 @@ int PlanCompression(Compression& run, const BitmapHandle& rows, int type, int qu
 // Writes the header to `run.out`, which the caller has set up. `stamp` may be null.
 int StartCompression(Compression& run, const Stamp* stamp);
 
-// The last row ends the scan and hands over what is left in the block.
+// The last row ends the scan and hands over what is left in the block; the run then takes no more rows, but
+// holds the codec until it is ended.
 int CompressRow(Compression& run, const uint8_t* pixels);
 
-// Writes the trailer, if the file has one. ERR_CODEC_NOT_FINISHED if rows are owed.
+// Writes the trailer, if the file has one, and gives the codec free. ERR_CODEC_NOT_FINISHED if rows are owed.
 int EndCompression(Compression& run);
 
 // Four bytes that could not be known when their turn came.

@@ -104,11 +104,12 @@ int ReadFrameSize(ByteReader& in, jpeg::Frame& frame) {
   return components;
 }
 
-// Passes over the segments, whatever they are, up to a baseline frame header with a size.
+// Passes over the segments, whatever they are and however many (an ICC profile may come in up to 255 parts),
+// up to a baseline frame header with a size. Each step takes at least two bytes, so the walk ends with the
+// file.
 int ScanJpegInfo(ByteReader& in, jpeg::Frame& frame) {
-  constexpr int kMaxSegments = 101;
   TRY(SeekFirstSegment(in));
-  for (int i = 0; i < kMaxSegments; ++i) {
+  for (;;) {
     const int marker = ReadMarker(in);
     if (marker == kSoi) continue;
     if (marker == 0) break;

@@ -3,7 +3,8 @@
 //
 // TR_LoadFile and TR_SaveFile handle these files too. The functions here add compression from a stream of
 // rows, stamps (thumbnails), and conversion from file to file. The codec does one thing at a time: to start
-// it during a compression, or from one of its callbacks, gives ERR_CODEC_BUSY.
+// it during a compression, or from one of its callbacks, gives ERR_CODEC_BUSY. A compression from a stream
+// of rows lasts from TR_StartCompressBuffer until TR_EndCompressBuffer, also after its last row or a failure.
 //
 // It reads sequential 8-bit Huffman-coded JPEG in one scan, grey or YCbCr, sampled 1x1, 2x1, 2x2, 4x1 or
 // 1x2 (else ERR_CODEC_SAMPLING). Progressive, arithmetic-coded, RGB and CMYK files are ERR_UNKNOWN_FORMAT.

@@ -189,6 +189,70 @@ TEST(JpegCompress, ARunIsExclusiveAndMustBeFinished) {
   EXPECT_EQ(Decompress(file, 8, 8).result, SUCCESS);
 }
 
+// The codec stays taken after the last row, until the run is ended: a second start must not end the first
+// run, nor begin a file of its own.
+TEST(JpegCompress, ARunGivenAllItsRowsStaysBusyUntilItIsEnded) {
+  const Picture picture = Gradient(8, 32);
+  const Bytes rows(16 * 8 * 3), other_file = Compress(Gradient(8, 8), CMP_OWN, 10);
+  for (const int type : {CMP_OWN, CMP_JFIF_2X1}) {
+    SCOPED_TRACE(testing::Message() << "type " << type);
+    Bitmap a = MakeBitmap(picture, {24, VIEW_TOP_DOWN}), b = MakeBitmap(Gradient(8, 16));
+    a.XResolution = 300;
+    a.YResolution = 72;
+    Output first, second;
+    ASSERT_EQ(Start(a, first, type, 10), SUCCESS);
+    GiveAllRows(a);  // in two buffers
+    const Bytes written = first.bytes;
+    EXPECT_EQ(Start(b, second, CMP_OWN, 10), ERR_CODEC_BUSY);
+    EXPECT_EQ(TR_CompressBitmap(&b, TempPath("busy").c_str(), CMP_OWN, 10, 0), ERR_CODEC_BUSY);
+    EXPECT_EQ(Decompress(other_file, 8, 8).result, ERR_CODEC_BUSY);
+    EXPECT_EQ(TR_CompressBuffer(rows.data()), ERR_CODEC_NOT_STARTED);
+    EXPECT_TRUE(second.bytes.empty());
+    EXPECT_EQ(first.bytes, written);
+
+    EXPECT_EQ(TR_EndCompressBuffer(), SUCCESS);
+    EXPECT_EQ(TR_EndCompressBuffer(), ERR_CODEC_NOT_FINISHED) << "nothing left to end";
+    EXPECT_TRUE(second.bytes.empty());
+    const Bytes& file = first.bytes;
+    if (type == CMP_OWN) {
+      EXPECT_EQ(Slice(file, written.size(), 12), Join({Text("TRUV"), {44, 1, 72, 0}, Bytes(4)}));
+      EXPECT_EQ(file.size(), written.size() + 12);
+    } else {
+      EXPECT_EQ(Slice(file, file.size() - 2, 2), (Bytes{0xFF, 0xD9}));
+      EXPECT_EQ(file.size(), written.size());
+    }
+    EXPECT_TRUE(SamePicture(Shown(file), picture, 7));
+    EXPECT_TRUE(SamePicture(Shown(Compress(Gradient(8, 16), type, 10)), Gradient(8, 16), 7)) << "afterwards";
+  }
+}
+
+// A start that fails leaves nothing running, whether it failed before the header or in it; a run that a
+// callback stopped holds the codec until it is ended.
+TEST(JpegCompress, AFailedStartLeavesTheCodecFreeAndAStoppedRunHoldsIt) {
+  const Bytes file = Compress(Gradient(8, 8), CMP_OWN, 10), rows(16 * 8 * 3);
+  Bitmap bitmap = MakeBitmap(Gradient(8, 16));
+  for (const auto& [answer, quality, result] :
+       {std::tuple(SUCCESS, 256, ERR_BAD_QUALITY), {0, 10, 0}, {-200, 10, -200}}) {
+    Output refused = {.answer = answer};
+    EXPECT_EQ(Start(bitmap, refused, CMP_JFIF_1X1, quality), result);
+    EXPECT_EQ(TR_CompressBuffer(rows.data()), ERR_CODEC_NOT_STARTED);
+    EXPECT_EQ(TR_EndCompressBuffer(), ERR_CODEC_NOT_FINISHED);
+    EXPECT_EQ(Decompress(file, 8, 8).result, SUCCESS) << result;
+  }
+
+  Output stopped = {.answer = 0}, other;
+  ASSERT_EQ(Start(bitmap, stopped, CMP_OWN, 10), SUCCESS);
+  EXPECT_EQ(TR_CompressBuffer(rows.data()), 0);
+  EXPECT_EQ(Start(bitmap, other, CMP_OWN, 10), ERR_CODEC_BUSY);
+  EXPECT_EQ(Decompress(file, 8, 8).result, ERR_CODEC_BUSY);
+  stopped.answer = SUCCESS;
+  const size_t before_trailer = stopped.bytes.size();
+  EXPECT_EQ(TR_EndCompressBuffer(), ERR_CODEC_NOT_FINISHED);
+  EXPECT_EQ(Slice(stopped.bytes, before_trailer, 4), Text("TRUV"));
+  EXPECT_TRUE(other.bytes.empty());
+  EXPECT_EQ(Decompress(file, 8, 8).result, SUCCESS);
+}
+
 TEST(JpegCompress, TheCallbackStopsARun) {
   Bitmap bitmap = MakeBitmap(Gradient(8, 8));
   for (const auto& [answer, result] : {std::pair(0, 0), {0x1FF38, -200}, {0x10001, ERR_WRITE}}) {

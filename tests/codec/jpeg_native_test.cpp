@@ -73,6 +73,98 @@ TEST(JpegTools, WeDecodeCjpegFilesWithExifInFront) {
   }
 }
 
+// An ICC profile of 30,000 bytes in 150 parts, each marked with its number and the count (ICC.1, annex B.4).
+Bytes IccProfileParts() {
+  constexpr int kParts = 150;
+  Bytes parts;
+  for (int i = 1; i <= kParts; ++i) {
+    Bytes data = Join({Text({"ICC_PROFILE\0", 12}), {static_cast<uint8_t>(i), kParts}});
+    for (int k = 0; k < 200; ++k) data.push_back(static_cast<uint8_t>(i * 7 + k));
+    parts = Join({parts, Segment(0xE2, data)});
+  }
+  return parts;
+}
+
+Bytes Comments(int count) {
+  Bytes comments;
+  for (int i = 0; i < count; ++i) comments = Join({comments, Segment(0xFE, Text("a comment"))});
+  return comments;
+}
+
+// A file may have any number of segments in front of its frame header; the walk over them ends with the
+// file, since each segment takes at least four bytes.
+TEST(JpegTools, ManySegmentsBeforeTheFrameKeepAFileReadable) {
+  const Bytes plain = Through("cjpeg -sample 2x2", Ppm(Photograph(331, 250)));
+  const size_t after_jfif = 4 + plain.at(4) * 256 + plain.at(5);
+  ASSERT_EQ(plain.at(after_jfif + 1), 0xDB) << "the tables and the frame follow the JFIF segment";
+  const std::string path = TempPath("plain.jpg"), many = TempPath("many.jpg");
+  WriteWholeFile(path, plain);
+  Bitmap expected;
+  ASSERT_EQ(TR_LoadBitmap(path.c_str(), &expected, 0, ORDER_ANY), SUCCESS);
+  EXPECT_TRUE(SamePicture(PictureOf(expected), Djpeg(plain), 5));
+  const std::vector<Bytes> plain_rows = Decompress(plain, 331, 250).rows;
+  ASSERT_EQ(plain_rows.size(), 250u);
+
+  const auto with = [&](const Bytes& segments) {
+    return Join({Slice(plain, 0, after_jfif), segments, Slice(plain, after_jfif, plain.size())});
+  };
+  Bytes empty_segments;
+  for (int i = 0; i < 1'000'000; ++i) empty_segments.insert(empty_segments.end(), {0xFF, 0xEF, 0, 2});
+  const std::pair<std::string, Bytes> cases[] = {
+      {"an ICC profile", IccProfileParts()}, {"comments", Comments(150)}, {"empty segments", empty_segments}};
+  for (const auto& [name, segments] : cases) {
+    SCOPED_TRACE(name);
+    const Bytes file = with(segments);
+    WriteWholeFile(many, file);
+    FileInfoRecord info;
+    ASSERT_EQ(TR_FileInfo(many.c_str(), &info), SUCCESS);
+    EXPECT_EQ(std::tuple(int{info.Format}, info.Width, info.Height, info.BitsPerPixel, info.SizeMem),
+              std::tuple(FMT_JFIF, 331, 250, 24, 331 * 250 * 3));
+    Bitmap loaded;
+    ASSERT_EQ(TR_LoadBitmap(many.c_str(), &loaded, 0, ORDER_ANY), SUCCESS);
+    EXPECT_TRUE(SamePicture(PictureOf(loaded), PictureOf(expected)));
+    const Decoded decoded = Decompress(file, 331, 250);
+    EXPECT_EQ(decoded.result, SUCCESS);
+    EXPECT_EQ(decoded.rows, plain_rows);
+    EXPECT_TRUE(SamePicture(Djpeg(file), Djpeg(plain)));
+  }
+  WriteWholeFile(many, with(IccProfileParts()));
+  EXPECT_TRUE(SamePicture(ReadWithImageMagick(many), ReadWithImageMagick(path)));
+
+  // Cut inside a part, after the last part, and after the frame header, before the scan.
+  const Bytes front = Join({Slice(plain, 0, after_jfif), IccProfileParts()});
+  const size_t frame = FindSegment(plain, 0xC0),
+               frame_end = frame + 2 + plain.at(frame + 2) * 256 + plain.at(frame + 3);
+  for (const Bytes& cut : {Slice(front, 0, after_jfif + 100 * 218 - 50), front,
+                           Join({front, Slice(plain, after_jfif, frame_end - after_jfif)})}) {
+    SCOPED_TRACE(cut.size());
+    WriteWholeFile(many, cut);
+    FileInfoRecord info;
+    Bitmap loaded;
+    const bool has_frame = cut.size() > front.size();
+    EXPECT_EQ(TR_FileInfo(many.c_str(), &info), has_frame ? SUCCESS : ERR_UNKNOWN_FORMAT);
+    if (has_frame) {
+      EXPECT_EQ(std::pair(info.Width, info.Height), std::pair(331, 250));
+    }
+    EXPECT_LT(TR_LoadBitmap(many.c_str(), &loaded, 0, ORDER_ANY), 0);
+  }
+}
+
+// A start refused while a run has had all its rows but is not ended leaves that run's file whole.
+TEST(JpegTools, DjpegReadsAFileWhoseRunWentOnThroughASecondStart) {
+  const Picture picture = Gradient(40, 48);
+  Bitmap a = MakeBitmap(picture, {24, VIEW_TOP_DOWN}), b = MakeBitmap(Gradient(8, 16));
+  Output first, second;
+  ASSERT_EQ(Start(a, first, CMP_JFIF_2X2, 10), SUCCESS);
+  GiveAllRows(a);
+  EXPECT_EQ(Start(b, second, CMP_JFIF_2X2, 10), ERR_CODEC_BUSY);
+  EXPECT_EQ(TR_EndCompressBuffer(), SUCCESS);
+  const Picture theirs = Djpeg(first.bytes);
+  EXPECT_TRUE(SamePicture(Shown(first.bytes), theirs, 5));
+  EXPECT_LT(MeanDifference(theirs, picture), 1.5);
+  EXPECT_TRUE(second.bytes.empty());
+}
+
 // Noise at the finest steps has the longest codes and many stuffed bytes, and fills every buffer.
 TEST(JpegTools, DenseDataCrossesBufferBoundariesBothWays) {
   std::minstd_rand random(1);

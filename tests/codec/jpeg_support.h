@@ -120,10 +120,8 @@ inline int Start(BitmapHandle& bitmap, Output& output, int type, int quality, in
                                 &output);
 }
 
-// The stored rows, through the three buffer calls.
-inline Output Compress(Bitmap&& bitmap, int type, int quality, int rows_per_call = 16) {
-  Output output;
-  EXPECT_EQ(Start(bitmap, output, type, quality, rows_per_call), SUCCESS);
+// Hands every stored row to the run that was started, `rows_per_call` at a time.
+inline void GiveAllRows(Bitmap& bitmap, int rows_per_call = 16) {
   for (int first = 0; first < bitmap.Height; first += rows_per_call) {
     Bytes rows;
     for (int y = first; y < std::min(first + rows_per_call, bitmap.Height); ++y) {
@@ -131,6 +129,13 @@ inline Output Compress(Bitmap&& bitmap, int type, int quality, int rows_per_call
     }
     EXPECT_EQ(TR_CompressBuffer(rows.data()), SUCCESS);
   }
+}
+
+// The stored rows, through the three buffer calls.
+inline Output Compress(Bitmap&& bitmap, int type, int quality, int rows_per_call = 16) {
+  Output output;
+  EXPECT_EQ(Start(bitmap, output, type, quality, rows_per_call), SUCCESS);
+  GiveAllRows(bitmap, rows_per_call);
   EXPECT_EQ(TR_EndCompressBuffer(), SUCCESS);
   return output;
 }
