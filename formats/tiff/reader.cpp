@@ -117,7 +117,6 @@ struct StripReader {
   int64_t longest_row;            // in coded bytes
   int rows_left;                  // in the current strip
   int64_t end;                    // of the current strip
-  int64_t stated;                 // its size, or kMaxBytes where that is not stated
 };
 
 int OpenStrips(StripReader& reader, const ByteReader& in, const Page& page, int plane = 0) {
@@ -147,7 +146,6 @@ bool StartRow(StripReader& reader) {
   const int rows = reader.rows_per_strip > 0 ? reader.rows_per_strip : INT32_MAX;
   reader.end = Position(reader.in) + (size / reader.longest_row < rows ? size : rows * reader.longest_row);
   reader.rows_left = rows - 1;
-  reader.stated = strip.size != 0 ? strip.size : kMaxBytes;
   return true;
 }
 
@@ -246,9 +244,7 @@ int ReadPackBitsRows(StripReader& reader, const Page& page, RowSink& sink) {
 }
 
 // The strip that StartRow has just moved to, whose rows take `spelled` bytes.
-LzwStrip CurrentLzwStrip(const StripReader& reader, int64_t spelled) {
-  return {BytesLeft(reader), std::min(reader.stated, BytesLeft(reader)), spelled};
-}
+LzwStrip CurrentLzwStrip(const StripReader& reader, int64_t spelled) { return {BytesLeft(reader), spelled}; }
 
 int ReadLzwRows(StripReader& reader, const Page& page, RowSink& sink) {
   Record<TiffLzwDecoder> lzw;
@@ -331,7 +327,7 @@ int RefusePackedSamples(const ByteReader& in, const Page& page) {
     Record<TiffLzwDecoder> lzw;
     TRY(lzw.Allocate());
     TRY(PrepareLzwDecoder(*lzw, 0));
-    length = CountLzwBytes(*lzw, reader.in, CurrentLzwStrip(reader, unpacked));
+    length = CountLzwBytes(*lzw, reader.in, CurrentLzwStrip(reader, unpacked), false);
   }
   return length < unpacked ? ERR_UNKNOWN_FORMAT : SUCCESS;
 }

@@ -140,14 +140,22 @@ TEST(Tiff, DecodesThirteenBitCodesInBothBitOrders) {
 
 // Other writers go on with 12-bit codes once the table is full, adding no strings until the next clear code.
 // Only the strip's own bytes, to the end of its rows, tell such codes from 13-bit ones.
-TEST(Tiff, KeepsAFullTableOfTwelveBitCodesUntilTheNextClear) {
-  for (const FullTableCase& test : FullTableCases()) {
+void ExpectRowsOfEachStrip(const std::vector<FullTableCase>& cases) {
+  for (const FullTableCase& test : cases) {
     std::vector<Bytes> rows;
     const Bytes file = FullTableFile(test, rows);
     RowLog log;
     EXPECT_EQ(Stream(file, log), SUCCESS) << test.name << ", older kind " << test.older_kind;
     EXPECT_TRUE(log.rows == rows) << test.name << ", older kind " << test.older_kind;
   }
+}
+
+TEST(Tiff, KeepsAFullTableOfTwelveBitCodesUntilTheNextClear) { ExpectRowsOfEachStrip(FullTableCases()); }
+
+// A single strip is read on past its byte count, so that is where its codes tell how they go on, up to the
+// end of the file.
+TEST(Tiff, TellsThirteenBitCodesByAllTheBytesThatASingleStripIsReadFrom) {
+  ExpectRowsOfEachStrip(ThirteenBitCases());
 }
 
 TEST(Tiff, TakesItsColoursFromTheMapOrThePhotometric) {
