@@ -39,7 +39,7 @@ bool HasKnownPixels(const TiffInfo& info) {
   if (info.bpp == 16) return rgb && (info.samples == 1 || (info.samples == 3 && info.sample_bits == 5));
   if (info.bpp != 24 && info.bpp != 32) return false;
   if (info.samples == 1) return rgb;
-  return info.sample_bits == 8 && info.bpp == 8 * info.samples && (!cmyk || info.bpp == 32);
+  return info.sample_bits == 8 && info.bpp == int64_t{8} * info.samples && (!cmyk || info.bpp == 32);
 }
 
 bool HasKnownLayout(const TiffInfo& info) {

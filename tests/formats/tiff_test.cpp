@@ -237,6 +237,22 @@ TEST(Tiff, RefusesWhatItCannotDecode) {
     EXPECT_EQ(LoadResult(Tiff(tags, {Bytes(32), Bytes(32), Bytes(32)})), ERR_UNKNOWN_FORMAT)
         << testing::PrintToString(tags);
   }
+  // Three samples of 8 bits, but a SamplesPerPixel that no int holds.
+  constexpr int kValues = 8 + 2 + 7 * 12 + 4;
+  FileBuilder many;
+  many.Text("II").Little16({42}).Little32({8}).Little16({7});
+  for (const auto [tag, type, count, value] : {std::array<int64_t, 4>{kWidth, 3, 1, 1},
+                                               {kLength, 3, 1, 1},
+                                               {kBits, 3, 3, kValues},
+                                               {kPhotometric, 3, 1, 2},
+                                               {kOffsets, 4, 1, kValues + 6},
+                                               {kSamples, 4, 1, 0xFFFF0001},
+                                               {kByteCounts, 4, 1, 3}}) {
+    many.Little16({tag, type}).Little32({count, value});
+  }
+  many.Little32({0}).Little16({8, 8, 8}).Add({1, 2, 3});
+  EXPECT_EQ(LoadResult(many.bytes), ERR_UNKNOWN_FORMAT);
+
   // Whatever their size, the codes of an LZW strip of such pixels spell as few bytes.
   std::vector<int> packed = {256};
   for (int i = 0; i < 15; ++i) packed.push_back(i);
