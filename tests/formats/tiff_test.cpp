@@ -262,6 +262,61 @@ TEST(Tiff, RefusesWhatItCannotDecode) {
   EXPECT_EQ(LoadResult(Tiff(tags, {LzwCodes(packed)})), ERR_UNKNOWN_FORMAT);
 }
 
+// Only the bytes of its own strip tell 5-5-5 pixels packed into 15 bits from those of two bytes, which are
+// read: where the strip has no byte count, or LZW codes with no end code, up to the directory that follows.
+TEST(Tiff, TellsPacked5x5x5PixelsByTheStripsOwnBytes) {
+  uint32_t seed = 5;
+  for (const int width : {8, 9, 15, 17, 40, 100}) {
+    for (const int height : {1, 3}) {
+      Bytes packed, two_bytes;
+      std::vector<Bytes> rows;
+      for (int y = 0; y < height; ++y) {
+        uint32_t bits = 0;
+        int count = 0;
+        rows.emplace_back();
+        for (int x = 0; x < width; ++x) {
+          const uint32_t pixel = (seed = seed * 1103515245 + 12345) >> 17;  // 15 bits
+          rows.back().insert(rows.back().end(),
+                             {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8)});
+          for (bits = bits << 15 | pixel, count += 15; count >= 8; count -= 8) {
+            packed.push_back(static_cast<uint8_t>(bits >> (count - 8)));
+          }
+        }
+        if (count > 0) packed.push_back(static_cast<uint8_t>(bits << (8 - count)));
+        two_bytes.insert(two_bytes.end(), rows.back().begin(), rows.back().end());
+      }
+      for (const Bytes* pixels : {&packed, &two_bytes}) {
+        std::vector<int> codes = {256};
+        codes.insert(codes.end(), pixels->begin(), pixels->end());
+        const Tags tags = {{kBits, {5, 5, 5}}, {kPhotometric, {2}}, {kWidth, {width}}, {kLength, {height}}};
+        const struct {
+          const char* name;
+          Tags more;
+          Bytes strip;
+        } layouts[] = {
+            {"LZW with no end code", {{kCompression, {kLzw}}}, LzwCodes(codes)},
+            {"LZW with no end code or size", {{kCompression, {kLzw}}, {kByteCounts, {}}}, LzwCodes(codes)},
+            {"no size", {{kByteCounts, {}}}, *pixels},
+        };
+        for (const auto& [name, more, strip] : layouts) {
+          Tags all = more;
+          all.insert(tags.begin(), tags.end());
+          RowLog log;
+          const int result = Stream(Tiff(all, {strip}), log);
+          const std::string what = std::string(name) + ", " + std::to_string(width) + " x " +
+                                   std::to_string(height) + (pixels == &packed ? ", packed" : "");
+          if (pixels == &packed) {
+            EXPECT_EQ(result, ERR_UNKNOWN_FORMAT) << what;
+          } else {
+            EXPECT_EQ(result, SUCCESS) << what;
+            EXPECT_EQ(log.rows, rows) << what;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(Tiff, IdentifiesJpegWithoutReadingIt) {
   const Bytes file =
       Tiff({{kCompression, {6}}, {kSamples, {3}}, {kOrientation, {3}}, {kGrayUnit, {4}}}, {{0}});
