@@ -29,9 +29,10 @@ bool RefillCodes(LzwReading& lzw, ByteReader& in) {
   const size_t kept = lzw.bit_count / 8 - lzw.bit / 8;
   std::memmove(lzw.coded, &lzw.coded[lzw.bit / 8], kept);
   const auto wanted = static_cast<size_t>(std::min<int64_t>(sizeof lzw.coded - 4 - kept, lzw.unread));
-  lzw.unread -= wanted;
+  const size_t read = ReadUpTo(in, std::span(&lzw.coded[kept], wanted));
+  lzw.unread -= static_cast<int64_t>(read);
   lzw.bit %= 8;
-  lzw.bit_count = static_cast<uint32_t>(8 * (kept + ReadUpTo(in, std::span(&lzw.coded[kept], wanted))));
+  lzw.bit_count = static_cast<uint32_t>(8 * (kept + read));
   return lzw.bit + lzw.code_width <= lzw.bit_count;
 }
 
@@ -138,17 +139,12 @@ Out ReadCodes(LzwReading& lzw, ByteReader& in, Out out, const Out goal) {
 }
 
 // Whether the rest of the strip, read with codes that widen up to `widest` bits, holds only strings of the
-// table and ends with an end code just where the strip's rows do, `owed` bytes on. It reads the strip's own
-// bytes alone, and leaves `in` where it was.
+// table and ends with an end code just where the strip's rows do, `owed` bytes on. It reads the very bytes
+// that the decoder may read, and leaves `in` where it was.
 bool ReadsWhole(TiffLzwDecoder& lzw, ByteReader& in, int widest, int64_t owed) {
   LzwReading& trial = lzw.trial[0];
   trial = lzw.reading;
   trial.widest = widest;
-  if (const int64_t past = trial.unstated - trial.unread; past > 0) {
-    trial.bit_count = static_cast<uint32_t>(std::max<int64_t>(trial.bit_count - 8 * past, trial.bit / 8 * 8));
-  }
-  trial.unread = std::max<int64_t>(trial.unread - trial.unstated, 0);
-  trial.unstated = 0;
   const int64_t back = Position(in);
   const size_t counted = ReadCodes<size_t>(trial, in, 0, static_cast<size_t>(owed) + 1);
   Seek(in, back);
@@ -271,7 +267,6 @@ void StartLzwDecode(TiffLzwDecoder& lzw, ByteReader& in, const LzwStrip& strip) 
   reading.widest = 0;
   reading.bit = reading.bit_count = 0;
   reading.unread = strip.size;
-  reading.unstated = std::max<int64_t>(strip.size - strip.stated, 0);
   reading.broken = false;
   reading.ended = !RefillCodes(reading, in);
   reading.older_kind = CodeAt<true>(reading.coded, 0, kFirstWidth) == kClearCode;
@@ -294,10 +289,11 @@ size_t DecodeLzw(TiffLzwDecoder& lzw, ByteReader& in, std::span<uint8_t> row) {
   return filled;
 }
 
-int64_t CountLzwBytes(TiffLzwDecoder& lzw, ByteReader& in, const LzwStrip& strip) {
+int64_t CountLzwBytes(TiffLzwDecoder& lzw, ByteReader& in, const LzwStrip& strip, bool whole) {
   StartLzwDecode(lzw, in, strip);
   const size_t counted = ReadStrip<size_t>(lzw, in, 0, static_cast<size_t>(strip.spelled), strip.spelled);
-  return lzw.reading.ended && !lzw.reading.broken ? static_cast<int64_t>(counted) : strip.spelled;
+  const bool told = (lzw.reading.ended || whole) && !lzw.reading.broken;
+  return told ? static_cast<int64_t>(counted) : strip.spelled;
 }
 
 int EncodeLzw(TiffLzwEncoder& lzw, ByteWriter& out, std::span<const uint8_t> bytes) {

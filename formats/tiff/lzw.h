@@ -16,8 +16,7 @@ inline constexpr int kWidestLzwCode = 13;
 
 // What the reader knows of a strip.
 struct LzwStrip {
-  int64_t size;     // the bytes that may be read
-  int64_t stated;   // the first of them, which its byte count takes in; only these tell how its codes go on
+  int64_t size;     // the bytes that may be read, which also tell how its codes go on past a full table
   int64_t spelled;  // the bytes that its rows take
 };
 
@@ -26,9 +25,8 @@ struct LzwStrip {
 struct LzwReading {
   uint8_t coded[8192 + 4];  // a stretch of the strip; codes are fetched four bytes at a time
   uint32_t bit_count;
-  uint32_t bit;      // where the next code starts
-  int64_t unread;    // bytes of the strip
-  int64_t unstated;  // bytes at the end of the strip that lie past its stated size
+  uint32_t bit;    // where the next code starts
+  int64_t unread;  // bytes of the strip
 
   bool older_kind;
   bool ended;         // by an end code, or by a code that is no string
@@ -60,8 +58,9 @@ void StartLzwDecode(TiffLzwDecoder& lzw, ByteReader& in, const LzwStrip& strip);
 size_t DecodeLzw(TiffLzwDecoder& lzw, ByteReader& in, std::span<uint8_t> row);
 
 // Counts the bytes that a strip's codes spell up to their end code, at most `strip.spelled` of them. The
-// count is that many where the codes go on, or end with no end code.
-int64_t CountLzwBytes(TiffLzwDecoder& lzw, ByteReader& in, const LzwStrip& strip);
+// count is that many where the codes go on, where a code is no string, or where they run out with no end
+// code, unless the strip is `whole`: then its bytes end where nothing more can belong to it.
+int64_t CountLzwBytes(TiffLzwDecoder& lzw, ByteReader& in, const LzwStrip& strip, bool whole);
 
 // ---- Encoding ----
 

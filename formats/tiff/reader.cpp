@@ -39,7 +39,7 @@ bool HasKnownPixels(const TiffInfo& info) {
   if (info.bpp == 16) return rgb && (info.samples == 1 || (info.samples == 3 && info.sample_bits == 5));
   if (info.bpp != 24 && info.bpp != 32) return false;
   if (info.samples == 1) return rgb;
-  return info.sample_bits == 8 && info.bpp == 8 * info.samples && (!cmyk || info.bpp == 32);
+  return info.sample_bits == 8 && info.bpp == int64_t{8} * info.samples && (!cmyk || info.bpp == 32);
 }
 
 bool HasKnownLayout(const TiffInfo& info) {
@@ -117,7 +117,6 @@ struct StripReader {
   int64_t longest_row;            // in coded bytes
   int rows_left;                  // in the current strip
   int64_t end;                    // of the current strip
-  int64_t stated;                 // its size, or kMaxBytes where that is not stated
 };
 
 int OpenStrips(StripReader& reader, const ByteReader& in, const Page& page, int plane = 0) {
@@ -147,7 +146,6 @@ bool StartRow(StripReader& reader) {
   const int rows = reader.rows_per_strip > 0 ? reader.rows_per_strip : INT32_MAX;
   reader.end = Position(reader.in) + (size / reader.longest_row < rows ? size : rows * reader.longest_row);
   reader.rows_left = rows - 1;
-  reader.stated = strip.size != 0 ? strip.size : kMaxBytes;
   return true;
 }
 
@@ -246,9 +244,7 @@ int ReadPackBitsRows(StripReader& reader, const Page& page, RowSink& sink) {
 }
 
 // The strip that StartRow has just moved to, whose rows take `spelled` bytes.
-LzwStrip CurrentLzwStrip(const StripReader& reader, int64_t spelled) {
-  return {BytesLeft(reader), std::min(reader.stated, BytesLeft(reader)), spelled};
-}
+LzwStrip CurrentLzwStrip(const StripReader& reader, int64_t spelled) { return {BytesLeft(reader), spelled}; }
 
 int ReadLzwRows(StripReader& reader, const Page& page, RowSink& sink) {
   Record<TiffLzwDecoder> lzw;
@@ -314,16 +310,42 @@ int ReadModifiedHuffmanRows(StripReader& reader, const Page& page, RowSink& sink
   return SUCCESS;
 }
 
+// Where the first part of the file that the page knows begins after `offset`: its directory, the next one,
+// the values of an entry, or with `banded` another strip. kNoPart where none begins there within the file.
+constexpr int64_t kNoPart = INT64_MAX;
+
+int64_t NextPartAfter(ByteReader& in, const Page& page, int64_t offset, bool banded) {
+  int64_t next = kNoPart;
+  const auto note = [&](int64_t start) {
+    if (start > offset && start < in.size) next = std::min(next, start);
+  };
+  note(page.header.directory);
+  if (LinkPosition(page.header) + 4 <= in.size) {  // a read past the end would stay in `in.status`
+    Seek(in, LinkPosition(page.header));
+    note(ReadTiffLong(in, page.header));
+  }
+  for (int i = 0; i < page.header.entry_count; ++i) note(ReadTiffEntry(in, page.header, i).position);
+  if (banded) {
+    for (const Strip& strip : page.strips) note(strip.offset);
+  }
+  return next;
+}
+
 // Only the length of the first strip tells pixels of two bytes each, which are read, from packed ones: 12-bit
-// grey, or 5-5-5 colour in 15 bits. That is the stated size of an uncompressed strip, and what the codes of
-// an LZW strip spell up to their end code.
-int RefusePackedSamples(const ByteReader& in, const Page& page) {
+// grey, or 5-5-5 colour in 15 bits. It is told by the strip's own bytes alone, those that reach no other part
+// of the file: their number, or the byte count of an uncompressed strip where that is less, and for LZW what
+// the codes in them spell up to their end code. The end of the file tells nothing, for it may have cut the
+// strip short.
+int RefusePackedSamples(ByteReader& in, const Page& page) {
   if (page.bpp != 12 && !(page.bpp == 16 && page.samples == 3)) return SUCCESS;
   const bool banded = page.strips.size() > 1 && page.rows_per_strip > 0;
   const int64_t unpacked =
       2 * int64_t{page.width} * (banded ? std::min(page.rows_per_strip, page.height) : page.height);
+  const Strip& first = page.strips[0];
+  const int64_t next_part = NextPartAfter(in, page, first.offset, banded);
+  const int64_t own = next_part == kNoPart ? kNoPart : next_part - first.offset;
   int64_t length = unpacked;  // where it cannot be told
-  if (page.compression == kTiffUncompressed && page.strips[0].size != 0) length = page.strips[0].size;
+  if (page.compression == kTiffUncompressed) length = std::min(first.size != 0 ? first.size : kNoPart, own);
   if (page.compression == kTiffLzw) {
     StripReader reader = {};
     TRY(OpenStrips(reader, in, page));
@@ -331,7 +353,11 @@ int RefusePackedSamples(const ByteReader& in, const Page& page) {
     Record<TiffLzwDecoder> lzw;
     TRY(lzw.Allocate());
     TRY(PrepareLzwDecoder(*lzw, 0));
-    length = CountLzwBytes(*lzw, reader.in, CurrentLzwStrip(reader, unpacked));
+    // A single strip is read on past its byte count, but not into another part.
+    LzwStrip strip = CurrentLzwStrip(reader, unpacked);
+    const bool whole = own <= strip.size;
+    strip.size = std::min(strip.size, own);
+    length = CountLzwBytes(*lzw, reader.in, strip, whole);
   }
   return length < unpacked ? ERR_UNKNOWN_FORMAT : SUCCESS;
 }

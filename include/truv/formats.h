@@ -171,7 +171,10 @@ TR_API int WINAPI TR_SaveTGABitmap(const char* name, BitmapHandle* bitmap, int b
 // planes, other depths and other colour spaces are ERR_UNKNOWN_FORMAT. TR_LoadTIFBitmap gives ORDER_BGR.
 // Once an LZW strip fills its table of 12-bit codes, its codes are read on at 12 bits, as TIFF 6.0 has them,
 // unless only a reading at 13 bits, as earlier versions of this library wrote them, ends with an end code
-// just where the strip's rows do. That reading takes in no byte beyond the strip's stated size.
+// just where the strip's rows do. Both readings take in the bytes that the decoding reads, which for a page
+// of a single strip go on past its stated size to the end of the file. 5-5-5 colour packed into 15 bits is
+// refused where the first strip's own bytes show it: those before the next part of the file, no more than
+// its stated size when uncompressed, or as far as the end code of its LZW codes.
 TR_API int WINAPI TR_LoadTIFFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadTIFBitmap(const char* name, BitmapHandle* bitmap);

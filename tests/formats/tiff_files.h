@@ -34,31 +34,44 @@ inline constexpr int kLzw = 5, kPackBits = 32773;
 
 using Tags = std::map<int, std::vector<int>>;
 
-// One page of SHORT entries: the strips, the arrays, the directory. Unless `tags` say otherwise it is 2 x 2
-// and 8-bit grey; a tag without values is left out.
-inline Bytes Tiff(Tags tags, const std::vector<Bytes>& strips, bool big_endian = false) {
-  FileBuilder body, directory;
+// One page of SHORT entries: the strips, the arrays, the directory; or with `strips_last` the arrays, the
+// directory, and the strips at the end of the file. Unless `tags` say otherwise it is 2 x 2 and 8-bit grey;
+// a tag without values is left out.
+inline Bytes Tiff(Tags tags, const std::vector<Bytes>& strips, bool big_endian = false,
+                  bool strips_last = false) {
   Tags defaults = {{kWidth, {2}}, {kLength, {2}}, {kBits, {8}}, {kPhotometric, {1}}};
-  for (const Bytes& strip : strips) {
-    defaults[kOffsets].push_back(static_cast<int>(8 + body.bytes.size()));
-    defaults[kByteCounts].push_back(static_cast<int>(strip.size()));
-    body.Add(strip);
-  }
+  for (const Bytes& strip : strips) defaults[kByteCounts].push_back(static_cast<int>(strip.size()));
+  const bool offsets_given = tags.contains(kOffsets);
+  defaults[kOffsets].resize(strips.size());
   tags.merge(defaults);
   std::erase_if(tags, [](const auto& entry) { return entry.second.empty(); });
 
+  Bytes data;  // the strips, back to back
+  for (const Bytes& strip : strips) data.insert(data.end(), strip.begin(), strip.end());
+  size_t array_bytes = 0;
+  for (const auto& [tag, values] : tags) array_bytes += values.size() > 2 ? 2 * values.size() : 0;
+  const size_t directory_bytes = 2 + 12 * tags.size() + 4;
+  const int64_t arrays_at = strips_last ? 8 : 8 + std::ssize(data);
+  if (!offsets_given) {
+    size_t at = strips_last ? 8 + array_bytes + directory_bytes : 8;
+    for (size_t i = 0; i < strips.size(); at += strips[i++].size()) tags[kOffsets][i] = static_cast<int>(at);
+  }
+
+  FileBuilder arrays, directory;
   directory.Numbers({std::ssize(tags)}, 2, big_endian);
   for (auto [tag, values] : tags) {
     directory.Numbers({tag, 3}, 2, big_endian).Numbers({std::ssize(values)}, 4, big_endian);
-    if (values.size() > 2) directory.Numbers({8 + std::ssize(body.bytes)}, 4, big_endian);
+    if (values.size() > 2) directory.Numbers({arrays_at + std::ssize(arrays.bytes)}, 4, big_endian);
     if (values.size() == 1) values.push_back(0);
-    for (const int value : values) (values.size() > 2 ? body : directory).Numbers({value}, 2, big_endian);
+    for (const int value : values) (values.size() > 2 ? arrays : directory).Numbers({value}, 2, big_endian);
   }
   FileBuilder file;
   file.Text(big_endian ? "MM" : "II")
       .Numbers({42}, 2, big_endian)
-      .Numbers({8 + std::ssize(body.bytes)}, 4, big_endian);
-  return file.Add(body.bytes).Add(directory.bytes).Zeros(4).bytes;
+      .Numbers({arrays_at + std::ssize(arrays.bytes)}, 4, big_endian);
+  if (!strips_last) file.Add(data);
+  file.Add(arrays.bytes).Add(directory.bytes).Zeros(4);
+  return strips_last ? file.Add(data).bytes : file.bytes;
 }
 
 // The width at which a decoder reads each code: TIFF's codes widen one code early, those of the older kind
@@ -178,13 +191,17 @@ inline std::vector<int> Joined(std::vector<int> codes, const std::vector<int>& m
   return codes;
 }
 
-// Strips of one row each whose tables of 12-bit codes fill up. Those that go on keep to 12 bits.
+// Strips of one row each whose tables of 12-bit codes fill up. Those that go on keep to 12 bits, or widen to
+// `widest` 13.
 struct FullTableCase {
   std::string name;
   bool older_kind;
   std::vector<std::vector<int>> strips;
   Bytes after = {};   // data that follows the last strip, beyond its size
   bool sized = true;  // by StripByteCounts
+  int widest = 12;
+  int short_by = 0;          // bytes by which each byte count falls short of its strip
+  bool strips_last = false;  // after the directory, at the end of the file
 };
 
 inline std::vector<FullTableCase> FullTableCases() {
@@ -207,7 +224,18 @@ inline std::vector<FullTableCase> FullTableCases() {
       const std::vector<int> codes = Joined(FullTableCodes(count, count), {257});
       add("zeros after the end " + std::to_string(count) + " codes on", codes, Bytes(64, 0));
       add("no size, zeros after the end " + std::to_string(count) + " codes on", codes, Bytes(64, 0), false);
+      for (const bool sized : {false, true}) {
+        cases.push_back({"at the end of the file, the end " + std::to_string(count) + " codes on",
+                         older_kind,
+                         {Joined(filling, codes)},
+                         {},
+                         sized,
+                         12,
+                         0,
+                         true});
+      }
     }
+    cases.push_back({"no end code, at the end of the file", older_kind, {filling}, {}, false, 12, 0, true});
 
     // The decoder reads 8 KB of a strip at a time. With this lead the table fills up in the last bits of
     // them.
@@ -233,9 +261,9 @@ inline Bytes FullTableFile(const FullTableCase& test, std::vector<Bytes>& rows) 
   std::vector<Bytes> strips;
   std::vector<int> sizes;
   for (const std::vector<int>& codes : test.strips) {
-    rows.push_back(SpellLzw(codes));
-    strips.push_back(LzwCodes(codes, test.older_kind, 12));
-    sizes.push_back(static_cast<int>(strips.back().size()));
+    rows.push_back(SpellLzw(codes, test.widest));
+    strips.push_back(LzwCodes(codes, test.older_kind, test.widest));
+    sizes.push_back(static_cast<int>(strips.back().size()) - test.short_by);
   }
   strips.back().insert(strips.back().end(), test.after.begin(), test.after.end());
   const Tags tags = {{kWidth, {static_cast<int>(rows.back().size())}},
@@ -243,7 +271,46 @@ inline Bytes FullTableFile(const FullTableCase& test, std::vector<Bytes>& rows) 
                      {kCompression, {kLzw}},
                      {kRowsPerStrip, {1}},
                      {kByteCounts, test.sized ? sizes : std::vector<int>{}}};
-  return Tiff(tags, strips);
+  return Tiff(tags, strips, false, test.strips_last);
+}
+
+// Single strips of codes from earlier versions of this library, which first widen to 13 bits from 0 to 40
+// codes before their end code, or 1,000, in each layout that a reader may meet: with a byte count that is
+// right or short by up to 3 bytes or without one, followed by the directory, by other data, or by the end of
+// the file.
+inline std::vector<FullTableCase> ThirteenBitCases() {
+  uint32_t seed = 7;
+  Bytes noise(7000);
+  for (uint8_t& byte : noise) byte = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 23);
+  const std::vector<int> all = ThirteenBitCodes(noise);
+  std::vector<FullTableCase> cases;
+  for (const bool older_kind : {false, true}) {
+    const std::vector<int> widths = LzwWidths(all, older_kind, 13);
+    const auto widened = std::ranges::find(widths, 13) - widths.begin();
+    std::vector<int> leads(41);
+    std::iota(leads.begin(), leads.end(), 0);
+    leads.push_back(1000);
+    for (const int lead : leads) {
+      const std::vector<int> codes = Joined({all.begin(), all.begin() + widened + lead}, {257});
+      const std::string name = "13 bits " + std::to_string(lead) + " codes before the end";
+      for (const bool last : {false, true}) {
+        const std::string where = last ? ", at the end of the file" : "";
+        cases.push_back({name + ", no size" + where, older_kind, {codes}, {}, false, 13, 0, last});
+        for (int short_by = 0; short_by <= 3; ++short_by) {
+          cases.push_back({name + ", size " + std::to_string(short_by) + " short" + where,
+                           older_kind,
+                           {codes},
+                           {},
+                           true,
+                           13,
+                           short_by,
+                           last});
+        }
+      }
+      cases.push_back({name + ", zeros after", older_kind, {codes}, Bytes(64, 0), true, 13});
+    }
+  }
+  return cases;
 }
 
 }  // namespace truv::test

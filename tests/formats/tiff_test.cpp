@@ -140,14 +140,22 @@ TEST(Tiff, DecodesThirteenBitCodesInBothBitOrders) {
 
 // Other writers go on with 12-bit codes once the table is full, adding no strings until the next clear code.
 // Only the strip's own bytes, to the end of its rows, tell such codes from 13-bit ones.
-TEST(Tiff, KeepsAFullTableOfTwelveBitCodesUntilTheNextClear) {
-  for (const FullTableCase& test : FullTableCases()) {
+void ExpectRowsOfEachStrip(const std::vector<FullTableCase>& cases) {
+  for (const FullTableCase& test : cases) {
     std::vector<Bytes> rows;
     const Bytes file = FullTableFile(test, rows);
     RowLog log;
     EXPECT_EQ(Stream(file, log), SUCCESS) << test.name << ", older kind " << test.older_kind;
     EXPECT_TRUE(log.rows == rows) << test.name << ", older kind " << test.older_kind;
   }
+}
+
+TEST(Tiff, KeepsAFullTableOfTwelveBitCodesUntilTheNextClear) { ExpectRowsOfEachStrip(FullTableCases()); }
+
+// A single strip is read on past its byte count, so that is where its codes tell how they go on, up to the
+// end of the file.
+TEST(Tiff, TellsThirteenBitCodesByAllTheBytesThatASingleStripIsReadFrom) {
+  ExpectRowsOfEachStrip(ThirteenBitCases());
 }
 
 TEST(Tiff, TakesItsColoursFromTheMapOrThePhotometric) {
@@ -229,6 +237,22 @@ TEST(Tiff, RefusesWhatItCannotDecode) {
     EXPECT_EQ(LoadResult(Tiff(tags, {Bytes(32), Bytes(32), Bytes(32)})), ERR_UNKNOWN_FORMAT)
         << testing::PrintToString(tags);
   }
+  // Three samples of 8 bits, but a SamplesPerPixel that no int holds.
+  constexpr int kValues = 8 + 2 + 7 * 12 + 4;
+  FileBuilder many;
+  many.Text("II").Little16({42}).Little32({8}).Little16({7});
+  for (const auto [tag, type, count, value] : {std::array<int64_t, 4>{kWidth, 3, 1, 1},
+                                               {kLength, 3, 1, 1},
+                                               {kBits, 3, 3, kValues},
+                                               {kPhotometric, 3, 1, 2},
+                                               {kOffsets, 4, 1, kValues + 6},
+                                               {kSamples, 4, 1, 0xFFFF0001},
+                                               {kByteCounts, 4, 1, 3}}) {
+    many.Little16({tag, type}).Little32({count, value});
+  }
+  many.Little32({0}).Little16({8, 8, 8}).Add({1, 2, 3});
+  EXPECT_EQ(LoadResult(many.bytes), ERR_UNKNOWN_FORMAT);
+
   // Whatever their size, the codes of an LZW strip of such pixels spell as few bytes.
   std::vector<int> packed = {256};
   for (int i = 0; i < 15; ++i) packed.push_back(i);
@@ -236,6 +260,61 @@ TEST(Tiff, RefusesWhatItCannotDecode) {
   const Tags tags = {
       {kBits, {5, 5, 5}}, {kPhotometric, {2}}, {kWidth, {8}}, {kLength, {1}}, {kCompression, {kLzw}}};
   EXPECT_EQ(LoadResult(Tiff(tags, {LzwCodes(packed)})), ERR_UNKNOWN_FORMAT);
+}
+
+// Only the bytes of its own strip tell 5-5-5 pixels packed into 15 bits from those of two bytes, which are
+// read: where the strip has no byte count, or LZW codes with no end code, up to the directory that follows.
+TEST(Tiff, TellsPacked5x5x5PixelsByTheStripsOwnBytes) {
+  uint32_t seed = 5;
+  for (const int width : {8, 9, 15, 17, 40, 100}) {
+    for (const int height : {1, 3}) {
+      Bytes packed, two_bytes;
+      std::vector<Bytes> rows;
+      for (int y = 0; y < height; ++y) {
+        uint32_t bits = 0;
+        int count = 0;
+        rows.emplace_back();
+        for (int x = 0; x < width; ++x) {
+          const uint32_t pixel = (seed = seed * 1103515245 + 12345) >> 17;  // 15 bits
+          rows.back().insert(rows.back().end(),
+                             {static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 8)});
+          for (bits = bits << 15 | pixel, count += 15; count >= 8; count -= 8) {
+            packed.push_back(static_cast<uint8_t>(bits >> (count - 8)));
+          }
+        }
+        if (count > 0) packed.push_back(static_cast<uint8_t>(bits << (8 - count)));
+        two_bytes.insert(two_bytes.end(), rows.back().begin(), rows.back().end());
+      }
+      for (const Bytes* pixels : {&packed, &two_bytes}) {
+        std::vector<int> codes = {256};
+        codes.insert(codes.end(), pixels->begin(), pixels->end());
+        const Tags tags = {{kBits, {5, 5, 5}}, {kPhotometric, {2}}, {kWidth, {width}}, {kLength, {height}}};
+        const struct {
+          const char* name;
+          Tags more;
+          Bytes strip;
+        } layouts[] = {
+            {"LZW with no end code", {{kCompression, {kLzw}}}, LzwCodes(codes)},
+            {"LZW with no end code or size", {{kCompression, {kLzw}}, {kByteCounts, {}}}, LzwCodes(codes)},
+            {"no size", {{kByteCounts, {}}}, *pixels},
+        };
+        for (const auto& [name, more, strip] : layouts) {
+          Tags all = more;
+          all.insert(tags.begin(), tags.end());
+          RowLog log;
+          const int result = Stream(Tiff(all, {strip}), log);
+          const std::string what = std::string(name) + ", " + std::to_string(width) + " x " +
+                                   std::to_string(height) + (pixels == &packed ? ", packed" : "");
+          if (pixels == &packed) {
+            EXPECT_EQ(result, ERR_UNKNOWN_FORMAT) << what;
+          } else {
+            EXPECT_EQ(result, SUCCESS) << what;
+            EXPECT_EQ(log.rows, rows) << what;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(Tiff, IdentifiesJpegWithoutReadingIt) {
