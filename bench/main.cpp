@@ -1,6 +1,6 @@
 // Times Truv, through its public interface, against its peers on the same data, and prints one table. Given
 // the DLL's timing program, it also times the DLL of the same width under Wine, each job right after its
-// peer.
+// peer, and the peer of each processing job once more with fresh memory for each result, as the DLL has.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -72,6 +72,21 @@ Theirs Encoding(void (*encode)(Image&, const char*)) {
 Theirs Processing(void (*process)(Pix*)) {
   return [=](benchmark::State& state, const Job&, Material& material) {
     for (auto _ : state) process(material.pix.get());
+  };
+}
+
+// Windows' heap gives a block of more than 0xFE00 granules (of 8 bytes at 32 bits, 16 at 64) pages of its own
+// from VirtualAlloc, and returns them when the block is freed, so that each such result is new storage, as
+// each bitmap that the DLL makes is. The peer's rounds are then run with the C library's heap doing the same.
+constexpr int kLargeBlock = 0xFE00 * 2 * sizeof(void*);
+constexpr int kMappedBlocks = 65536;  // the C library's default
+
+Theirs WithFreshMemory(const Theirs& theirs) {
+  return [=](benchmark::State& state, const Job& job, Material& material) {
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+    mallopt(M_MMAP_MAX, kMappedBlocks);
+    theirs(state, job, material);
+    mallopt(M_MMAP_MAX, 0);
   };
 }
 
@@ -157,11 +172,13 @@ void StopDll() {
 }
 
 // Elapsed time, since the processor time of a Windows program is known to Wine only in clock ticks.
+// Part 0 is the job; for processing, 1 is the new storage of its result and 2 the storage of its copy.
+template <int Part>
 void InDll(benchmark::State& state, const Job& job, Material& material) {
   if (job.work == Work::kDecode) material.inputs.File(job.format);  // the same file as the peer's
   DllProgram& dll = Dll();
-  std::fprintf(dll.requests, "%d %lld\n", static_cast<int>(&job - kJobs),
-               static_cast<long long>(state.max_iterations));
+  std::fprintf(dll.requests, "%d %lld %d\n", static_cast<int>(&job - kJobs),
+               static_cast<long long>(state.max_iterations), Part);
   std::fflush(dll.requests);
   const double seconds = std::stod(Answer(dll, "seconds "));
   for (auto _ : state) state.SetIterationTime(seconds / state.max_iterations);
@@ -201,27 +218,53 @@ struct BestTimes : benchmark::BenchmarkReporter {
   std::map<std::string, Best> ms;
 };
 
+// The DLL's result of processing is new storage in every round, and so is the peer's with fresh memory; the
+// decoders' rows go into one buffer that both sides keep, and the encoders' output into a file.
+bool ComparedWithFreshMemory(const Job& job) { return job.work == Work::kProcess; }
+
 void PrintTimes(std::map<std::string, Best>& ms) {
   bool with_dll = false;
   for (const Job& job : kJobs) with_dll |= ms.contains(job.name + std::string("/dll"));
   std::printf("Truv and its peers, built for %s:\n\n", sizeof(void*) == 4 ? "32-bit x86" : "x86-64");
   std::printf("| %-21s | %7s | %-13s | %7s | %5s | %5s | %s |", "job", "Truv ms", "peer", "peer ms", "ratio",
               "limit", "time per pixel, 24 over 1.5 megapixels");
-  if (with_dll) std::printf(" DLL ms | peer ms elapsed | DLL ratio |");
-  std::printf("\n|---|---|---|---|---|---|---|%s\n", with_dll ? "---|---|---|" : "");
+  if (with_dll) {
+    std::printf(
+        " DLL ms | new storage ms | copy's storage ms | peer ms elapsed | fresh | DLL ratio | fresh |");
+  }
+  std::printf("\n|---|---|---|---|---|---|---|%s\n", with_dll ? "---|---|---|---|---|---|---|" : "");
   for (const Job& job : kJobs) {
     const auto best = [&](const char* row) { return ms[job.name + std::string("/") + row]; };
     const double ours = best("ours").cpu_ms, theirs = best("theirs").cpu_ms;
     const double small = best("small").cpu_ms, large = best("large").cpu_ms;
-    const double dll = best("dll").elapsed_ms, theirs_elapsed = best("theirs").elapsed_ms;
     if (ours == 0 || theirs == 0) continue;  // left out by --benchmark_filter
     std::printf("| %-21s | %7.1f | %-13s | %7.1f | %5.2f | %5.1f | %4.2f |", job.name, ours, job.peer, theirs,
                 ours / theirs, job.limit, small ? large / (16 * small) : NAN);
-    if (with_dll) std::printf(" %6.1f | %15.1f | %9.2f |", dll, theirs_elapsed, dll / theirs_elapsed);
+    bool dll_over = false;
+    if (with_dll) {
+      const double dll = best("dll").elapsed_ms, theirs_elapsed = best("theirs").elapsed_ms;
+      const bool fresh = ComparedWithFreshMemory(job);
+      const double storage = best("storage").elapsed_ms, copy = best("copy").elapsed_ms;
+      const double theirs_fresh = best("fresh").elapsed_ms;
+      std::printf(" %6.1f |", dll);
+      fresh ? std::printf(" %14.1f | %17.1f |", storage, copy) : std::printf(" %14s | %17s |", "-", "-");
+      std::printf(" %15.1f |", theirs_elapsed);
+      fresh ? std::printf(" %5.1f |", theirs_fresh) : std::printf(" %5s |", "-");
+      std::printf(" %9.2f |", dll / theirs_elapsed);
+      fresh ? std::printf(" %5.2f |", dll / theirs_fresh) : std::printf(" %5s |", "-");
+      dll_over = dll > job.limit * (fresh ? theirs_fresh : theirs_elapsed);
+    }
     if (ours > job.limit * theirs) std::printf(" over the limit");
-    if (dll > job.limit * theirs_elapsed) std::printf(" DLL over the limit");
+    if (dll_over) std::printf(" DLL over the limit");
     std::printf("\n");
   }
+  if (!with_dll) return;
+  std::printf(
+      "\nThe DLL's limit holds its ratio to the peer with fresh memory for each result (as Windows'\n"
+      "heap gives large blocks) where the DLL's result is new storage, and to the peer on its reused\n"
+      "heap elsewhere. New storage: the DLL's time to make storage of the result's size, touch each\n"
+      "page once and free it. Copy's storage: its time to map the copy that the job works on again,\n"
+      "read each page once and free it.\n");
 }
 
 void PrintStreamingMemory() {
@@ -245,7 +288,8 @@ void PrintStreamingMemory() {
 
 int main(int argc, char** argv) {
   using namespace truv::bench;
-  // Both sides reuse the heap, so that the table shows their work and not the kernel's page faults.
+  // Both sides reuse the heap, so that the table shows their work and not the kernel's page faults, but for
+  // the peer's rounds with fresh memory.
   mallopt(M_MMAP_MAX, 0);
   mallopt(M_TRIM_THRESHOLD, INT32_MAX);
   std::filesystem::create_directories(kFolder);
@@ -262,7 +306,13 @@ int main(int argc, char** argv) {
     const std::string name = job.name;
     Register(name + "/ours", job, Ours, kStandard);
     Register(name + "/theirs", job, kTheirs[i], kStandard);
-    if (!g_dll_program.empty()) Register(name + "/dll", job, InDll, kStandard)->UseManualTime();
+    if (!g_dll_program.empty()) {
+      const bool fresh = ComparedWithFreshMemory(job);
+      if (fresh) Register(name + "/fresh", job, WithFreshMemory(kTheirs[i]), kStandard);
+      Register(name + "/dll", job, InDll<0>, kStandard)->UseManualTime();
+      if (fresh) Register(name + "/storage", job, InDll<1>, kStandard)->UseManualTime();
+      if (fresh) Register(name + "/copy", job, InDll<2>, kStandard)->UseManualTime();
+    }
     Register(name + "/small", job, Ours, kSmall);
     Register(name + "/large", job, Ours, kLarge);
   }

@@ -10,32 +10,32 @@
 #define QUALITY 20  // of the lossy formats: 2 is the best, 255 the smallest
 
 typedef struct Format {
-  const char* extension;
+  const char* extensions[5];  // the first names the tour's file, then the others in common use; then NULL
   int code;
   int depths[6];  // rising, then 0
 } Format;
 
 static const Format kFormats[] = {
-    {"bmp", FMT_BMP, {1, 4, 8, 24}},
-    {"cal", FMT_CALS, {1}},
-    {"cmp", FMT_CMP, {24}},
-    {"eps", FMT_EPS, {8}},
-    {"gif", FMT_GIF, {8}},
-    {"ica", FMT_ICA_G4, {1}},
-    {"img", FMT_IMG, {1}},
-    {"jpg", FMT_JFIF_2X2, {24}},
-    {"mac", FMT_MAC, {1}},
-    {"msp", FMT_MSP, {1}},
-    {"pct", FMT_PCT, {1, 4, 8, 24}},
-    {"pcx", FMT_PCX, {1, 4, 8, 24}},
-    {"png", FMT_PNG, {1, 4, 8, 24}},
-    {"psd", FMT_PSD, {1, 8, 24}},
-    {"ras", FMT_RAS, {1, 4, 8, 24}},
-    {"tga", FMT_TGA, {8, 16, 24, 32}},
-    {"tif", FMT_TIFF_LZW, {1, 4, 8, 24}},
-    {"wfx", FMT_WFX_G4, {1}},
-    {"wmf", FMT_WMF, {8, 24}},
-    {"wpg", FMT_WPG, {1, 4, 8}},
+    {{"bmp", "dib"}, FMT_BMP, {1, 4, 8, 24}},
+    {{"cal", "cals"}, FMT_CALS, {1}},
+    {{"cmp"}, FMT_CMP, {24}},
+    {{"eps", "epsf"}, FMT_EPS, {8}},
+    {{"gif"}, FMT_GIF, {8}},
+    {{"ica"}, FMT_ICA_G4, {1}},
+    {{"img"}, FMT_IMG, {1}},
+    {{"jpg", "jpeg", "jpe", "jfif"}, FMT_JFIF_2X2, {24}},
+    {{"mac", "pntg"}, FMT_MAC, {1}},
+    {{"msp"}, FMT_MSP, {1}},
+    {{"pct", "pict"}, FMT_PCT, {1, 4, 8, 24}},
+    {{"pcx"}, FMT_PCX, {1, 4, 8, 24}},
+    {{"png"}, FMT_PNG, {1, 4, 8, 24}},
+    {{"psd"}, FMT_PSD, {1, 8, 24}},
+    {{"ras", "sun", "rs"}, FMT_RAS, {1, 4, 8, 24}},
+    {{"tga", "icb", "vda", "vst"}, FMT_TGA, {8, 16, 24, 32}},
+    {{"tif", "tiff"}, FMT_TIFF_LZW, {1, 4, 8, 24}},
+    {{"wfx"}, FMT_WFX_G4, {1}},
+    {{"wmf"}, FMT_WMF, {8, 24}},
+    {{"wpg"}, FMT_WPG, {1, 4, 8}},
 };
 #define FORMAT_COUNT (sizeof kFormats / sizeof *kFormats)
 
@@ -66,7 +66,9 @@ static const Format* FormatOf(const char* name) {
     extension[i] = (char)tolower((BYTE)dot[i + 1]);
   }
   for (size_t i = 0; i < FORMAT_COUNT; ++i) {
-    if (strcmp(extension, kFormats[i].extension) == 0) return &kFormats[i];
+    for (const char* const* known = kFormats[i].extensions; *known; ++known) {
+      if (strcmp(extension, *known) == 0) return &kFormats[i];
+    }
   }
   return NULL;
 }
@@ -78,11 +80,12 @@ static int Save(const char* name, BitmapHandle* bitmap, const Format* format) {
   return Check(TR_SaveBitmap(name, bitmap, format->code, *depth, QUALITY), name);
 }
 
-static int Describe(const char* name) {
+// Under the name given: the record's own is cut to 8.3.
+static int Describe(const char* name, const char* shown) {
   FileInfoRecord info;
   if (!Check(TR_FileInfo(name, &info), name)) return 0;
-  printf("%-12s  %4d x %-4d  %2d bits  %-17s  %7d bytes", info.ShortName, info.Width, info.Height,
-         info.BitsPerPixel, info.Compression, info.SizeDisk);
+  printf("%-12s  %4d x %-4d  %2d bits  %-17s  %7d bytes", shown, info.Width, info.Height, info.BitsPerPixel,
+         info.Compression, info.SizeDisk);
   return 1;
 }
 
@@ -90,22 +93,27 @@ static int Convert(const char* in, const char* out) {
   const Format* format = FormatOf(out);
   if (!format) {
     fprintf(stderr, "%s: the extension must be one of", out);
-    for (size_t i = 0; i < FORMAT_COUNT; ++i) fprintf(stderr, " .%s", kFormats[i].extension);
+    for (size_t i = 0; i < FORMAT_COUNT; ++i) {
+      for (const char* const* known = kFormats[i].extensions; *known; ++known)
+        fprintf(stderr, " .%s", *known);
+    }
     fprintf(stderr, "\n");
     return 0;
   }
-  if (!Describe(in)) return 0;
+  if (!Describe(in, in)) return 0;
   printf("\n");
 
   BitmapHandle bitmap;
   if (!Check(TR_LoadBitmap(in, &bitmap, 0, ORDER_ANY), in)) return 0;
-  const int saved = Save(out, &bitmap, format) && Describe(out);
+  const int saved = Save(out, &bitmap, format) && Describe(out, out);
   if (saved) printf("\n");
   TR_FreeBitmap(&bitmap);
   return saved;
 }
 
 // ---- The tour of the formats ----
+
+static const char kTourFolder[] = "build/demo/";
 
 // A sun going down over the sea.
 static COLORREF Sunset(int x, int y) {
@@ -136,10 +144,10 @@ static double MeanError(BitmapHandle* picture, BitmapHandle* copy) {
 static int SaveAndLoad(BitmapHandle* picture, const Format* format) {
   char name[64];
   BitmapHandle copy;
-  snprintf(name, sizeof name, "build/demo/sunset.%s", format->extension);
+  snprintf(name, sizeof name, "%ssunset.%s", kTourFolder, format->extensions[0]);
   if (!Save(name, picture, format) || !Check(TR_LoadBitmap(name, &copy, 0, ORDER_ANY), name)) return 0;
 
-  const int described = Describe(name);
+  const int described = Describe(name, name + strlen(kTourFolder));
   if (copy.BitsPerPixel == 1) {
     printf("  dithered to black and white\n");
   } else if (copy.Flags & BMF_GRAY_PALETTE) {
@@ -163,7 +171,7 @@ static int Tour(void) {
     for (int x = 0; x < picture.Width; ++x) TR_PutPixelColor(&picture, y, x, Sunset(x, y));
   }
 
-  printf("One picture, saved under build/demo/ and loaded back:\n\n");
+  printf("One picture, saved under %s and loaded back:\n\n", kTourFolder);
   int all_well = 1;
   for (size_t i = 0; i < FORMAT_COUNT; ++i) all_well &= SaveAndLoad(&picture, &kFormats[i]);
   TR_FreeBitmap(&picture);
