@@ -21,7 +21,7 @@
 //
 // A file is read at whatever size it states, as long as the image comes to at most 2 GB. A writer refuses a
 // picture wider or higher than its format's fields can say with ERR_BAD_SIZE, before it creates the file:
-// beyond 65,535 pixels, unless a format's notes give another limit.
+// beyond 65,535 pixels, unless a format's notes give another limit. JPEG has those of TR_CompressBitmap.
 
 #ifndef TRUV_FORMATS_H
 #define TRUV_FORMATS_H
@@ -109,9 +109,9 @@ TR_API int WINAPI TR_SaveGIFBitmap(const char* name, BitmapHandle* bitmap, int b
 
 // ---- Photoshop ----
 // Has no functions of its own. Reads the merged image of bitmap, grey, indexed and three-channel RGB files
-// of up to 8 bits a channel. Saving asks a SaveRowCallback for every row once per channel, and takes rows of
-// up to 65,023 bytes a channel. Here, as in Sun raster, WPG, Microsoft Paint, GEM IMG and MacPaint files, a
-// load ends with 0 at a row whose run-length records do not end with it.
+// of up to 8 bits a channel. Saving asks a SaveRowCallback for every row once per channel, and takes any
+// number of rows of up to 65,023 bytes a channel. Here, as in Sun raster, WPG, Microsoft Paint, GEM IMG and
+// MacPaint files, a load ends with 0 at a row whose run-length records do not end with it.
 
 // ---- Sun raster ----
 // Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain, up to 65,535
