@@ -35,10 +35,14 @@ struct RasterHeader {
 // Only the low half of a field counts.
 int ReadField(ByteReader& in) { return static_cast<uint16_t>(ReadBig32(in)); }
 
+// The width and height take the whole field, as Sun defines it; older files of ours have 0 in its high half.
+// A size beyond any image stays too large.
+int ReadSize(ByteReader& in) { return static_cast<int>(std::min<uint32_t>(ReadBig32(in), INT32_MAX)); }
+
 // Stops before the length of the map.
 int ReadHeader(ByteReader& in, RasterHeader& header) {
   if (!ReadMagic(in, kMagic)) return ERR_UNKNOWN_FORMAT;
-  header = {.width = ReadField(in), .height = ReadField(in), .bpp = ReadField(in)};
+  header = {.width = ReadSize(in), .height = ReadSize(in), .bpp = ReadField(in)};
   Skip(in, 4);  // the length of the data, which the size and depth tell; older files of ours hold less
   header.type = ReadField(in);
   header.map_type = ReadField(in);

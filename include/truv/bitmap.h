@@ -47,10 +47,10 @@ typedef struct BitmapHandle {
   int OriginX;           // the origin that the file gave
   int OriginY;
   UINT Flags;                   // BMF_ bits
-  int ColorsUsed;               // palette entries; 0 above 8 bits per pixel
-  BITMAPINFOHEADER InfoHeader;  // with ColorTable, a BITMAPINFO
+  int ColorsUsed;               // palette entries; above 8 bits per pixel 0, or those of a file's palette
+  BITMAPINFOHEADER InfoHeader;  // with ColorTable, a BITMAPINFO; biClrUsed is 0 above 8 bits per pixel
   RGBQUAD ColorTable[256];      // see BMF_INDEXED_COLORTABLE; TR_GetBitmapColors always gives the colours
-  HPALETTE Palette;             // the bitmap's own palette
+  HPALETTE Palette;             // the bitmap's own palette; if it has none, its colours are in ColorTable
   HPALETTE FixedPalette;        // the built-in palette, in force while BMF_FIXED_PALETTE is set
   RECT DisplayRect;             // where the image is placed on a device
   int ViewPerspective;          // VIEW_ code

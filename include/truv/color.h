@@ -90,7 +90,8 @@ TR_API int WINAPI TR_ColorResolution(BitmapHandle* bitmap, int bpp, UINT flags, 
 
 // Makes `target`, another record that holds no storage, a copy in `count` optimised colours (1..256, else
 // ERR_NOT_SUPPORTED) at the least depth that holds them. It takes the source's row order, format code,
-// origin and display rectangle, and the resolution that TR_InitBitmap gives. Reports progress.
+// origin and display rectangle, and the resolution that TR_InitBitmap gives. Reports progress. A NULL or
+// unallocated source, and a NULL target, are ERR_NOT_ALLOCATED.
 TR_API int WINAPI TR_OptimizeBitmap(BitmapHandle* source, BitmapHandle* target, int method, int count);
 
 // A match table saves the colour search when many pictures go to one palette. It has 32,768 entries;

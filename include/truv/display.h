@@ -136,11 +136,18 @@ TR_API int WINAPI TR_PaintEffect(HDC dc, BitmapHandle* bitmap, const RECT* clip,
 //
 // A Convert function leaves its source as it is. A Change function frees its source, but only if it succeeds.
 // A From function overwrites the record `bitmap` (NULL: ERR_INVALID_PARAMETER) without freeing what it held;
-// free the result with TR_FreeBitmap. A DIB that states no resolution gets the screen's.
+// free the result with TR_FreeBitmap. A DIB that states no resolution gets the screen's. A top-down DIB, one
+// of negative height, gives a VIEW_TOP_DOWN bitmap with the rows in the order in which they lie.
 
 // Takes over a packed DIB (header, colours and pixels in one global block) of 1, 4, 8 or 24 bits.
 // ERR_DIB_PLANES, ERR_COMPRESSED_BITS, ERR_DIB_BITCOUNT; ERR_INVALID_PARAMETER for an empty picture or a
 // block that is too small for it.
+//
+// At 24 bits a colour count (biClrUsed) means, as in any DIB, that that many colours lie between the header
+// and the pixels, which are looked for behind them whenever the block has room for both. A count left behind
+// without its colours is passed over only in a block too short for them: in one with that many bytes to
+// spare at its end, the pixels are read from too far on. The size of a global block may exceed what was
+// asked for, so those spare bytes cannot tell a stale count from a true one.
 TR_API int WINAPI TR_ChangeFromDIB(BitmapHandle* bitmap, HGLOBAL dib);
 
 // Copies a BI_RGB DIB of any of the six depths. ERR_COMPRESSED_BITS, ERR_BAD_BPP, ERR_BAD_SIZE.
@@ -162,7 +169,8 @@ TR_API int WINAPI TR_ConvertFromDDB(HDC dc, BitmapHandle* bitmap, HBITMAP ddb, H
 TR_API int WINAPI TR_ChangeFromDDB(HDC dc, BitmapHandle* bitmap, HBITMAP ddb, HPALETTE palette);
 
 // Copies a rectangle of a device, as a From function does. Its top edge is rect->top even if rect->bottom is
-// less.
+// less. ERR_INVALID_PARAMETER when the device's pixels cannot be copied (BitBlt fails); `bitmap` is then as
+// it was.
 TR_API int WINAPI TR_ScreenCaptureBitmap(HDC dc, BitmapHandle* bitmap, const RECT* rect);
 
 // Returns a memory device context that draws straight into the bitmap's pixels, or NULL (always, under

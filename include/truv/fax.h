@@ -10,7 +10,8 @@
 #define LIF_BLACK_IS_ZERO 0x4  // what the data calls white is to be shown black, and the reverse
 #define LIF_LSB_FIRST 0x8  // bytes are filled from the least significant bit, as a fax modem delivers them
 
-// What a bare coded stream does not tell of itself. A stream that Truv saved needs LIF_TOP_DOWN alone.
+// What a bare coded stream does not tell of itself. A stream that Truv saved, which may have any size, needs
+// LIF_TOP_DOWN alone.
 typedef struct LoadInfoRecord {
   int Format;        // FMT_FAX_G3_1D, FMT_FAX_G3_2D or FMT_FAX_G4; only the low byte counts
   int Width;         // pixels

@@ -3,8 +3,9 @@
 // Besides the codes of their own, the functions that read a file return ERR_OPEN; ERR_UNKNOWN_FORMAT for a
 // file or variant that they cannot decode; and ERR_READ when the pixels end early, after delivering the
 // rows that were whole. Those that write one return ERR_CREATE, ERR_SEEK and ERR_WRITE and, before they
-// create it, ERR_BAD_BPP or ERR_BAD_SIZE for an image that the format cannot hold. A NULL name counts as
-// a file that cannot be opened or created.
+// create it, ERR_NOT_ALLOCATED for a NULL bitmap or one without storage that no SaveRowCallback stands in
+// for, and ERR_BAD_BPP or ERR_BAD_SIZE for an image that the format cannot hold. A NULL name counts as a
+// file that cannot be opened or created.
 
 #ifndef TRUV_FILES_H
 #define TRUV_FILES_H
@@ -119,6 +120,10 @@ typedef int(WINAPI* SaveRowCallback)(BitmapHandle* bitmap, void* buffer, int row
 
 // Saves a bitmap in an FMT_ format, at `bpp` bits or, for 0, at its own depth. `quality` counts for JPEG and
 // Truv's own formats only.
+//
+// At 8 bits or fewer, unless SVF_OPTIMIZED_PALETTE is given alone, the picture is dithered to the fixed
+// palette even at the bitmap's own depth, so that a bitmap with colours of its own loses them: `flags` of 0
+// do this too, with a callback or without. TR_SaveBitmap gives SVF_OPTIMIZED_PALETTE at the bitmap's depth.
 //
 // Without a callback, a converted copy is made if need be, which reports progress; a bitmap that needs none
 // ends released, even if you had accessed it. With a callback the bitmap is only a description, the rows are

@@ -18,20 +18,29 @@
 // TR_SaveXXXBitmap saves at `bpp` bits, 0 meaning the bitmap's own depth: with the fixed palette when that
 // is 1, otherwise with SVF_OPTIMIZED_PALETTE, which keeps the colours of a bitmap saved at its own depth.
 // Exceptions are noted.
+//
+// A file is read at whatever size it states, as long as the image comes to at most 2 GB. A writer refuses a
+// picture wider or higher than its format's fields can say with ERR_BAD_SIZE, before it creates the file:
+// beyond 65,535 pixels, unless a format's notes give another limit. JPEG has those of TR_CompressBitmap.
 
 #ifndef TRUV_FORMATS_H
 #define TRUV_FORMATS_H
 
 // ---- BMP ----
 // Reads 1, 4, 8 and 24 bits, plain or run-length coded, and the first image of an OS/2 bitmap array; not
-// top-down files or bit fields. `type` is 1 for FMT_BMP, 2 for FMT_BMP_OS2, or else a format code.
+// top-down files or bit fields. Pixels that begin before the whole colour table can have, but after its first
+// entry, leave the table the entries that fit before them, and black for the rest; pixels that begin any
+// sooner are ERR_UNKNOWN_FORMAT. An OS/2 1.x file is saved up to 65,535 pixels each way, the others at any
+// size. `type` is 1 for FMT_BMP, 2 for FMT_BMP_OS2, or else a format code.
 TR_API int WINAPI TR_LoadBMPFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadBMPBitmap(const char* name, BitmapHandle* bitmap);
 TR_API int WINAPI TR_SaveBMPBitmap(const char* name, BitmapHandle* bitmap, int bpp, int type);
 
 // ---- PCX and DCX ----
-// Reads 1, 4 (packed or in four planes), 8 and 24 bits. Appending a page turns a PCX file into a DCX file,
+// Reads 1, 4 (packed or in four planes), 8 and 24 bits; 2-bit (CGA) files and files of three 1-bit planes
+// are ERR_UNKNOWN_FORMAT. Saves up to 65,536 pixels each way, in rows of up to 65,534 bytes a plane, which
+// is 65,534 pixels across at 8 and 24 bits. Appending a page turns a PCX file into a DCX file,
 // of up to 1,023 pages, and starts a DCX file whose table lists none afresh. TR_LoadPCXFile frees the bitmap,
 // storage and all, when the file fails it after its header, though not when the callback stops it.
 // TR_LoadPCXBitmap gives ERR_NO_MEMORY instead of using disk storage.
@@ -45,7 +54,7 @@ TR_API int WINAPI TR_SavePCXBitmap(const char* name, BitmapHandle* bitmap, int b
 // operator with all its operands, and the samples follow in hexadecimal, top row first: grey at 1, 4 or 8
 // bits, RGB, or CMYK, whose four bytes arrive unconverted as 32-bit pixels. Of a DOS EPS file (FMT_EPS_TIFF)
 // the TIFF preview is read instead. A file of either kind is at least 30 bytes long. Saves grey levels, 1.25
-// points to the pixel; `bpp` must come to 8.
+// points to the pixel, at any size; `bpp` must come to 8.
 TR_API int WINAPI TR_LoadEPSFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadEPSBitmap(const char* name, BitmapHandle* bitmap);
@@ -95,19 +104,22 @@ TR_API int WINAPI TR_SaveGIFBitmap(const char* name, BitmapHandle* bitmap, int b
 // Has no functions of its own. Reads every colour type, interlaced or not: 2-bit samples are widened and
 // 16-bit ones cut to 8 bits, and a file with an alpha channel gives 32 bits, alpha in the fourth byte.
 // Transparent colours, gamma and the other ancillary chunks are passed over. Damaged data, and a lack of
-// memory inside the decoder, are ERR_UNKNOWN_FORMAT. Up to 8 bits, a saved file has a palette.
+// memory inside the decoder, are ERR_UNKNOWN_FORMAT. Up to 8 bits, a saved file has a palette. Any size is
+// saved.
 
 // ---- Photoshop ----
 // Has no functions of its own. Reads the merged image of bitmap, grey, indexed and three-channel RGB files
-// of up to 8 bits a channel. Saving asks a SaveRowCallback for every row once per channel, and takes rows of
-// up to 65,023 bytes a channel. Here, as in Sun raster, WPG, Microsoft Paint, GEM IMG and MacPaint files, a
-// load ends with 0 at a row whose run-length records do not end with it.
+// of up to 8 bits a channel. Saving asks a SaveRowCallback for every row once per channel, and takes any
+// number of rows of up to 65,023 bytes a channel. Here, as in Sun raster, WPG, Microsoft Paint, GEM IMG and
+// MacPaint files, a load ends with 0 at a row whose run-length records do not end with it.
 
 // ---- Sun raster ----
-// Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain. Without a
+// Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain, up to 65,535
+// pixels each way. Sun defined no 4-bit raster, and other programs do not read the ones saved here. Without a
 // colour map the pixels are greys, 0 for black even at 1 bit. A 32-bit pixel has its spare byte last. At 24
 // and 32 bits a colour map does not change the pixels: it becomes the bitmap's palette (ColorsUsed colours
-// in Palette), which TR_LoadFile keeps if the depth stays.
+// in Palette), which TR_LoadFile keeps if the depth stays. InfoHeader.biClrUsed stays 0 all the same: the
+// pixels need no colours, and to a reader of DIBs a count there would say that colours come before them.
 TR_API int WINAPI TR_LoadRASFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadRASBitmap(const char* name, BitmapHandle* bitmap);
@@ -145,8 +157,9 @@ TR_API int WINAPI TR_LoadIMGBitmap(const char* name, BitmapHandle* bitmap);
 TR_API int WINAPI TR_SaveIMGBitmap(const char* name, BitmapHandle* bitmap);
 
 // ---- MacPaint ----
-// Black and white, 576 x 720. Reads files with or without a MacBinary header, and saves at 1 bit with one.
-// A bitmap of another size is saved stretched; with a SaveRowCallback it is ERR_BAD_SIZE.
+// Black and white, 576 x 720. Reads files with or without a MacBinary header, and saves at 1 bit with one,
+// which names the file by the part of its path after the last '\', '/' or ':', cut to 63 characters. A
+// bitmap of another size is saved stretched; with a SaveRowCallback it is ERR_BAD_SIZE.
 TR_API int WINAPI TR_LoadMACFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadMACBitmap(const char* name, BitmapHandle* bitmap);
@@ -156,7 +169,8 @@ TR_API int WINAPI TR_SaveMACBitmap(const char* name, BitmapHandle* bitmap);
 // Reads colour-mapped, grey and true-colour files, plain or run-length coded; grey with alpha is
 // ERR_UNSUPPORTED_TYPE. The indexes of a colour-mapped file without a map are shown as greys. Having no
 // signature, a file is identified only up to a width of 64,000, 32,000, 20,000 or 16,000 pixels at 8, 16, 24
-// or 32 bits. Saves with SVF_OPTIMIZED_PALETTE always.
+// or 32 bits. Memory that cannot be had, for the smallest read buffer too, is ERR_NO_MEMORY. Saves with
+// SVF_OPTIMIZED_PALETTE always.
 TR_API int WINAPI TR_LoadTGAFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadTGABitmap(const char* name, BitmapHandle* bitmap);
@@ -168,7 +182,9 @@ TR_API int WINAPI TR_SaveTGABitmap(const char* name, BitmapHandle* bitmap, int b
 // of 16; RGB, with or without a fourth byte; CMYK, which arrives as 32-bit RGB; and uncompressed 12-bit grey
 // of two bytes a pixel, which arrives at 8 bits. The strips may be uncompressed, PackBits, LZW, Modified
 // Huffman, T.4 or T.6; any other coding, JPEG included, is ERR_UNSUPPORTED_COMPRESSION. Tiles, compressed
-// planes, other depths and other colour spaces are ERR_UNKNOWN_FORMAT. TR_LoadTIFBitmap gives ORDER_BGR.
+// planes, other depths and other colour spaces are ERR_UNKNOWN_FORMAT. In LZW strips the horizontal
+// predictor is undone at 8 bits, on 5-5-5 colour and on pixels of three or four bytes, RGB with a fourth
+// byte as well as CMYK; at 1 and 4 bits it is not looked at. TR_LoadTIFBitmap gives ORDER_BGR.
 // Once an LZW strip fills its table of 12-bit codes, its codes are read on at 12 bits, as TIFF 6.0 has them,
 // unless only a reading at 13 bits, as earlier versions of this library wrote them, ends with an end code
 // just where the strip's rows do. Both readings take in the bytes that the decoding reads, which for a page
@@ -181,8 +197,9 @@ TR_API int WINAPI TR_LoadTIFBitmap(const char* name, BitmapHandle* bitmap);
 
 // `compression` is 0 for none, 1 LZW, 2 Modified Huffman, 3 two-dimensional T.4, 4 one-dimensional T.4 or
 // 5 T.6; the last four take 1 bit only. TR_SaveMultiTIFBitmap always appends a page, TR_SaveTIFBitmap when
-// FileOptions.PageNumber is 2 or more. A file that is not a little-endian TIFF cannot be appended to: it is
-// left unchanged, with ERR_UNKNOWN_FORMAT. After any failure the earlier pages are as they were.
+// FileOptions.PageNumber is 2 or more. A page holds up to 65,535 pixels each way. A file that is not a
+// little-endian TIFF cannot be appended to: it is left unchanged, with ERR_UNKNOWN_FORMAT. After any failure
+// the earlier pages are as they were.
 TR_API int WINAPI TR_SaveTIFBitmap(const char* name, BitmapHandle* bitmap, int bpp, int compression);
 TR_API int WINAPI TR_SaveMultiTIFBitmap(const char* name, BitmapHandle* bitmap, int bpp, int compression);
 

@@ -42,9 +42,10 @@ TR_API int WINAPI TR_IntensityDetectBitmap(BitmapHandle* bitmap, UINT low, UINT 
 // `gamma` is in hundredths, and not 0: 100 changes nothing, more lightens the middle tones.
 TR_API int WINAPI TR_GammaCorrectBitmap(BitmapHandle* bitmap, UINT gamma);
 
-// Fills the 256 entries of `histogram` with the number of pixels that have each value of a CHANNEL_.
-// Reports progress; a stop leaves the counts of the rows before it. A failure before the counting (a palette
-// that does not hold ColorsUsed entries, no memory) leaves `histogram` as it was.
+// Fills the 256 entries of `histogram` with the number of pixels that have each value of a CHANNEL_; a count
+// that passes 4,294,967,295, as on a large 1-bit page, stays at that. Reports progress; a stop leaves the
+// counts of the rows before it. A failure before the counting (a palette that does not hold ColorsUsed
+// entries, no memory) leaves `histogram` as it was.
 TR_API int WINAPI TR_GetBitmapHistogram(BitmapHandle* bitmap, UINT* histogram, UINT channel);
 
 // Spreads the grey levels so that all are about equally frequent.
@@ -72,6 +73,7 @@ TR_API int WINAPI TR_ChangeBitmapSaturation(BitmapHandle* bitmap, int change);
 #define TR_MAX_WINDOW 4096  // the largest n
 
 // Each channel becomes Bias + (the weighted sum of its window) / Divisor, truncated and kept within 0..255.
+// The sum does not overflow, whatever the weights and the window.
 typedef struct SpatialFilterKernel {
   int Divisor;  // not 0
   int Bias;
@@ -165,11 +167,12 @@ TR_API int WINAPI TR_AverageFilterBitmap(BitmapHandle* bitmap, int size);
 // channel takes the 3 x 3 median if it is more than 128 away from that.
 TR_API int WINAPI TR_DespeckleBitmap(BitmapHandle* bitmap);
 
-// Gives each square of `tile` (1 or more) pixels, counted from the picture's top left, its mean colour.
+// Gives each square of `tile` (1 or more) pixels, counted from the picture's top left, its mean colour,
+// however many pixels the square holds.
 TR_API int WINAPI TR_MosaicBitmap(BitmapHandle* bitmap, UINT tile);
 
-// Replaces the bitmap with one of another size, averaging where it shrinks and interpolating where it grows.
-// An unusable size is ERR_BAD_SIZE.
+// Replaces the bitmap with one of another size, averaging where it shrinks, over any number of pixels, and
+// interpolating where it grows. An unusable size is ERR_BAD_SIZE.
 TR_API int WINAPI TR_ResampleBitmap(BitmapHandle* bitmap, int width, int height);
 
 // Adds to a CHANNEL_ of each pixel a random amount of up to `range` (0..1000) thousandths of 255, up or down.

@@ -124,7 +124,8 @@ typedef struct WindowZoomParams {
 
 // ---- Replacing the bitmap ----
 
-// These free the bitmap that was shown, even if no other comes.
+// These free the bitmap that was shown, even if no other comes. BWM_COPYBITMAP may be given that bitmap
+// itself, as BWM_GETBITMAP points to it, since it makes its copy first.
 #define BWM_LOAD (WM_USER + 0)  // WindowLoadParams*
 #define BWM_FREE (WM_USER + 2)
 #define BWM_PASTE (WM_USER + 30)         // returns TRUE or FALSE

@@ -105,6 +105,7 @@ TEST(RasterFormatsAndTools, WeReadTheirs) {
       {FMT_PSD, {8, 24}, "convert $in -compress RLE psd:$in.psd; cat $in.psd"},
       {FMT_RAS, {8, 24}, "pnmtorast -standard $in"},
       {FMT_RAS, {24}, "convert $in sun:-"},
+      {FMT_RAS, {8}, "pnmtorast -standard $in", 70000, 2},
       {FMT_PCT, {24}, "convert $in pict:$in.pct; cat $in.pct"},
       {FMT_PCT, {24}, "convert $in pict:$in.pct; cat $in.pct", 70},
       {FMT_PCT, {8}, "ppmtopict $in"},

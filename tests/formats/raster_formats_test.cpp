@@ -88,6 +88,7 @@ TEST(RasterFormats, DecodeEveryKindOfRecordAndStopAtDamage) {
       {"RAS cut in a run", Ras(2, 2, 8, 2, {1, 2, 0x80, 1}), ERR_READ, {{1, 2}}},
       {"RAS red first", Ras(1, 1, 24, 3, {1, 2, 3, 0}, {9, 9, 9}), SUCCESS, {{3, 2, 1}}},
       {"RAS raw map", Ras(2, 1, 8, 1, {1, 2}, {9, 9, 9}, 2), ERR_UNKNOWN_FORMAT},
+      {"RAS wider than any image", Ras(-1, 1, 8, 1, Bytes(8)), ERR_BAD_SIZE},
 
       {"PICT padded rows",
        Pict(3, 2, 8, 8, {2, 0xF9, 1, 6, 2, 1, 0, 1, 0xFC, 9}),
