@@ -26,7 +26,9 @@ Bytes Pages(const std::string& path, int count) {
     Bitmap bitmap = RandomBitmap(10 * page, 9, {8});
     EXPECT_EQ(TR_SaveMultiTIFBitmap(path.c_str(), &bitmap, 8, page % 2), SUCCESS);
   }
-  return ReadWholeFile(path);
+  const Bytes file = ReadWholeFile(path);
+  EXPECT_TRUE(EndsEveryLzwStrip(file));
+  return file;
 }
 
 TEST(Tiff, DecodesEveryKindOfStripInBothByteOrders) {
@@ -147,6 +149,16 @@ TEST(Tiff, KeepsAFullTableOfTwelveBitCodesUntilTheNextClear) {
     RowLog log;
     EXPECT_EQ(Stream(file, log), SUCCESS) << test.name << ", older kind " << test.older_kind;
     EXPECT_TRUE(log.rows == rows) << test.name << ", older kind " << test.older_kind;
+  }
+}
+
+TEST(Tiff, EndsAnLzwStripWithTheEndCodeAtTheWidthThatReadersHaveReached) {
+  for (const auto [width, noisy, bpp] : kLzwEdgeRows) {
+    Bitmap bitmap = MakeBitmap(NoiseThenLevels(width, noisy), {bpp});
+    const Bytes file = Save(bitmap, FMT_TIFF_LZW);
+    EXPECT_TRUE(EndsEveryLzwStrip(file)) << width << " wide at " << bpp << " bits";
+    Bitmap loaded = Load(file);
+    EXPECT_TRUE(SamePicture(PictureOf(loaded), PictureOf(bitmap))) << width << " wide at " << bpp << " bits";
   }
 }
 
