@@ -152,6 +152,19 @@ TEST(TiffTools, ReadAFullTableOfTwelveBitCodesAlike) {
   EXPECT_EQ(at, theirs.size());
 }
 
+// A map whose values are 8-bit levels shifted up shows each colour up to a level dark.
+TEST(TiffTools, ShowTheColoursOfAMapExactly) {
+  const std::string path = TempPath("mapped.tif");
+  for (const int bpp : {4, 8}) {
+    for (const int format : {FMT_TIFF, FMT_TIFF_LZW}) {
+      Bitmap bitmap = RandomBitmap(300, 4, {bpp});
+      ASSERT_EQ(TR_SaveBitmap(path.c_str(), &bitmap, format, bpp, 0), SUCCESS);
+      EXPECT_TRUE(SamePicture(ReadWithImageMagick(path), PictureOf(bitmap)))
+          << bpp << " bits, format " << format;
+    }
+  }
+}
+
 TEST(TiffTools, FindEveryCommentUnderItsTag) {
   const std::vector<std::string> names = {"Artist",       "Copyright", "DateTime", "ImageDescription",
                                           "HostComputer", "Make",      "Model",    "DocumentName",
