@@ -94,9 +94,9 @@ inline Bytes LzwCodes(const std::vector<int>& codes, bool older_kind = false, in
   return bytes;
 }
 
-// An LZW strip as a reader of TIFF 6.0 takes it: each code at the width that the strings defined by then
-// call for, the one that the code before it adds included, up to the end code or until the bits run out or a
-// code is no string.
+// An LZW strip as a reader of TIFF 6.0 takes it: each code at the width that the next string to be defined
+// calls for, counting the string that the code before it adds, up to the end code or until the bits run out
+// or a code is no string.
 struct LzwStripReading {
   std::vector<int> codes;  // the last is 257 where the strip ends with an end code
   size_t spelled = 0;      // bytes

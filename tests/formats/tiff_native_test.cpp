@@ -96,7 +96,9 @@ TEST(TiffTools, AgreeOnBilevelPagesOfEveryWidth) {
   }
 }
 
-// The noise fills the table; the flat rows that turn grainy make the ratio fall.
+// The noise fills the table; the flat rows that turn grainy make the ratio fall. The rows of noise and greys
+// end where the end code is read wider than the last code, or comes after a clear code; the one 341 wide,
+// beside them, ends otherwise.
 TEST(TiffTools, MakeTheSameLzwCodes) {
   const Picture noise = Photograph(300, 200);
   std::vector<std::pair<Picture, int>> cases = {
