@@ -313,9 +313,18 @@ int EncodeLzw(TiffLzwEncoder& lzw, ByteWriter& out, std::span<const uint8_t> byt
 
 int EndLzwEncode(TiffLzwEncoder& lzw, ByteWriter& out) {
   MakeRoom(out);
-  PutLzwCode(lzw.state, out.next, lzw.state.prefix);
-  PutLzwCode(lzw.state, out.next, kEndCode);
-  if (lzw.state.bit_count > 0) WriteByte(out, lzw.state.bits << (8 - lzw.state.bit_count));
+  LzwEncoderState& state = lzw.state;
+  PutLzwCode(state, out.next, state.prefix);
+  // A reader adds a string with the last code as with every other, and reads the end code at the width
+  // that this string calls for; a table that it fills is cleared, as within the strip.
+  if (++state.next_code == 1 << state.code_width) {
+    ++state.code_width;
+  } else if (state.next_code == kFullTable) {
+    PutLzwCode(state, out.next, kClearCode);
+    state.code_width = kFirstWidth;
+  }
+  PutLzwCode(state, out.next, kEndCode);
+  if (state.bit_count > 0) WriteByte(out, state.bits << (8 - state.bit_count));
   return out.status;
 }
 

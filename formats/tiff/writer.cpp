@@ -103,9 +103,11 @@ void WriteValues(ByteWriter& out, std::span<const TiffEntry> entries, const Bitm
     WriteLittle32(out, 1);
   }
   for (int i = 0; i < 3; ++i) WriteLittle16(out, description.BitsPerPixel == 24 ? 8 : 5);
+  // TIFF 6.0 gives full intensity as 65,535, so that a level x of 255 is x * 257.
+  constexpr int kMapScale = 65535 / 255;
   for (const auto channel : kColorPlanes) {
     for (const RGBQUAD& color : ColorSpan(description.ColorTable, MapSize(description.BitsPerPixel))) {
-      WriteLittle16(out, color.*channel << 8);
+      WriteLittle16(out, color.*channel * kMapScale);
     }
   }
 }

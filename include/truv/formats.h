@@ -195,11 +195,15 @@ TR_API int WINAPI TR_LoadTIFFile(const char* name, BitmapHandle* bitmap, LoadRow
                                  void* user);
 TR_API int WINAPI TR_LoadTIFBitmap(const char* name, BitmapHandle* bitmap);
 
-// `compression` is 0 for none, 1 LZW, 2 Modified Huffman, 3 two-dimensional T.4, 4 one-dimensional T.4 or
-// 5 T.6; the last four take 1 bit only. TR_SaveMultiTIFBitmap always appends a page, TR_SaveTIFBitmap when
+// `compression` is 0 for none, 1 LZW, 2 Modified Huffman, 3 two-dimensional T.4, 4 one-dimensional T.4 or 5
+// T.6; the last four take 1 bit only. TR_SaveMultiTIFBitmap always appends a page, TR_SaveTIFBitmap when
 // FileOptions.PageNumber is 2 or more. A page holds up to 65,535 pixels each way. A file that is not a
 // little-endian TIFF cannot be appended to: it is left unchanged, with ERR_UNKNOWN_FORMAT. After any failure
-// the earlier pages are as they were.
+// the earlier pages are as they were. A colour map holds each 8-bit level x as x * 257, full intensity being
+// 65,535; the reader takes a map's high byte, so that files of earlier versions, which held x * 256, show the
+// same colours. An LZW strip has codes of up to 12 bits and ends with its end code at the width that a reader
+// reaches with the string it adds after the last code (earlier versions wrote it one bit narrower where that
+// string needs a wider code).
 TR_API int WINAPI TR_SaveTIFBitmap(const char* name, BitmapHandle* bitmap, int bpp, int compression);
 TR_API int WINAPI TR_SaveMultiTIFBitmap(const char* name, BitmapHandle* bitmap, int bpp, int compression);
 

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include "tests/codec/jpeg_support.h"
+#include "tests/formats/tiff_files.h"
 
 namespace truv::test {
 namespace {
@@ -36,6 +37,9 @@ TEST(JpegConvert, AFileIsCompressedUprightEvenOntoItself) {
       SCOPED_TRACE(testing::Message() << "case " << &c - cases << ", type " << type);
       Bitmap bitmap = c.gray ? GrayBitmap(Gradient(13, 32)) : MakeBitmap(Gradient(13, 32), {c.bpp});
       ASSERT_EQ(TR_SaveBitmap(path.c_str(), &bitmap, c.format, 0, 0), SUCCESS);
+      if (c.format == FMT_TIFF_LZW) {
+        EXPECT_TRUE(EndsEveryLzwStrip(ReadWholeFile(path)));
+      }
       ASSERT_EQ(c.compress(path.c_str(), path.c_str(), type, 2, 0), SUCCESS);
       EXPECT_EQ(InfoOf(path).BitsPerPixel, c.gray ? 8 : 24);
       EXPECT_LT(MeanDifference(ShownAt(path), PictureOf(bitmap)), 4);

@@ -1,5 +1,6 @@
 // Encapsulated PostScript: the text that is written, and the programs in which an image is found.
 
+#include "tests/formats/tiff_files.h"
 #include "tests/support/files.h"
 
 namespace truv::test {
@@ -85,6 +86,7 @@ TEST(Eps, TakesNoFileShorterThanTheBinaryHeader) {
 TEST(Eps, ReadsTheTiffPreviewOfADosFile) {
   Bitmap preview = RandomBitmap(19, 11, {8});
   const Bytes tiff = Save(preview, FMT_TIFF_LZW);
+  EXPECT_TRUE(EndsEveryLzwStrip(tiff));
   const auto dos_file = [&](int offset) {
     const Bytes header = FileBuilder().Little32({0xC6D3D0C5, 30, 5, 0, 0, offset, std::ssize(tiff)}).bytes;
     return FileBuilder().Add(header).Little16({0xFFFF}).Text("%!PS\n").Add(tiff).Zeros(9).bytes;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "tests/formats/tiff_files.h"
 #include "tests/support/files.h"
 
 namespace truv::test {
@@ -92,6 +93,9 @@ TEST_P(RoundTrip, KeepsThePictureOfEveryLayoutAndRefusesOtherDepths) {
         continue;
       }
       const Bytes file = Save(bitmap, format.format);
+      if (format.format == FMT_TIFF_LZW) {
+        EXPECT_TRUE(EndsEveryLzwStrip(file)) << layout << ", width " << width;
+      }
       const FileInfoRecord info = InfoOf(file);
       EXPECT_EQ(std::tuple(info.Format, info.Width, info.Height, info.BitsPerPixel),
                 std::tuple(format.identified_as, width, 7, layout.bpp));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <random>
+#include <span>
 #include <string>
 
 #include "tests/support/files.h"
@@ -103,6 +105,124 @@ inline Bytes LzwCodes(const std::vector<int>& codes, bool older_kind = false, in
   }
   if (count > 0) bytes.push_back(static_cast<uint8_t>(older_kind ? bits : bits << (8 - count)));
   return bytes;
+}
+
+// An LZW strip as a reader of TIFF 6.0 takes it: each code at the width that the next string to be defined
+// calls for, counting the string that the code before it adds, up to the end code or until the bits run out
+// or a code is no string.
+struct LzwStripReading {
+  std::vector<int> codes;  // the last is 257 where the strip ends with an end code
+  size_t spelled = 0;      // bytes
+  size_t size = 0;         // bytes, up to the end of the last code
+};
+
+inline LzwStripReading ReadLzwStrip(std::span<const uint8_t> strip) {
+  LzwStripReading reading;
+  std::vector<size_t> lengths(4096, 1);
+  int width = 9, next = 258, previous = -1;
+  for (size_t bit = 0; bit + width <= 8 * strip.size();) {
+    int code = 0;
+    for (int i = 0; i < width; ++i, ++bit) code = code << 1 | (strip[bit / 8] >> (7 - bit % 8) & 1);
+    reading.codes.push_back(code);
+    reading.size = (bit + 7) / 8;
+    if (code == 257) break;
+    if (code == 256) {
+      width = 9, next = 258, previous = -1;
+      continue;
+    }
+    if (previous >= 0 && next < 4096) lengths[next++] = lengths[previous] + 1;
+    if (code >= next) break;
+    reading.spelled += lengths[code];
+    previous = code;
+    width = std::min(width + (next == (1 << width) - 1), 12);
+  }
+  return reading;
+}
+
+// One row: random colours, then random greys of four levels.
+inline Picture NoiseThenLevels(int width, int noisy) {
+  std::minstd_rand random(width);
+  return Draw(width, 1, [&](int x, int) -> COLORREF {
+    if (x < noisy) return random() & 0xFFFFFF;
+    const int level = random() % 4 * 85;
+    return RGB(level, level, level);
+  });
+}
+
+// Such rows, found by trying every width, whose last code has a reader add a string that needs wider codes,
+// or (the one of noise alone) one that fills the table.
+inline constexpr struct {
+  int width, noisy, bpp;
+} kLzwEdgeRows[] = {{342, 171, 8},  {346, 173, 8},    {1122, 561, 8}, {129, 64, 24},
+                    {996, 498, 24}, {2326, 1163, 24}, {4001, 4001, 8}};
+
+// The directories of a little-endian file, from its header on, with the values of their SHORT and LONG
+// entries.
+inline std::vector<Tags> TiffPages(const Bytes& file) {
+  const auto number = [&](size_t at, int size) {
+    size_t value = 0;
+    for (int i = size; i-- > 0;) value = value << 8 | file.at(at + i);
+    return value;
+  };
+  std::vector<Tags> pages;
+  for (size_t at = number(4, 4); at != 0 && pages.size() < 100; at = number(at + 2 + 12 * number(at, 2), 4)) {
+    Tags& tags = pages.emplace_back();
+    for (size_t i = 0, count = number(at, 2); i < count; ++i) {
+      const size_t entry = at + 2 + 12 * i, type = number(entry + 2, 2), values = number(entry + 4, 4);
+      if (type != 3 && type != 4) continue;
+      const int size = type == 3 ? 2 : 4;
+      const size_t from = values * size <= 4 ? entry + 8 : number(entry + 8, 4);
+      std::vector<int>& list = tags[static_cast<int>(number(entry, 2))];
+      for (size_t k = 0; k < values; ++k) list.push_back(static_cast<int>(number(from + size * k, size)));
+    }
+  }
+  return pages;
+}
+
+// A strip of an LZW page of a little-endian file. One without a byte count runs to the end of the file.
+struct LzwPageStrip {
+  std::span<const uint8_t> bytes;
+  bool counted;      // by StripByteCounts
+  size_t row_bytes;  // that its codes must spell
+};
+
+inline std::vector<LzwPageStrip> LzwStripsOf(const Bytes& file) {
+  std::vector<LzwPageStrip> strips;
+  for (Tags& page : TiffPages(file)) {
+    if (page[kCompression] != std::vector<int>{kLzw}) continue;
+    const size_t width = page[kWidth].at(0), height = page[kLength].at(0);
+    const size_t rows_per_strip = page.contains(kRowsPerStrip) ? page[kRowsPerStrip].at(0) : height;
+    const size_t samples = page.contains(kSamples) ? page[kSamples].at(0) : 1;
+    const size_t row_bytes = (width * page[kBits].at(0) * samples + 7) / 8;
+    const std::vector<int>& offsets = page[kOffsets];
+    const std::vector<int>& counts = page[kByteCounts];
+    for (size_t i = 0; i < offsets.size(); ++i) {
+      const size_t at = std::min<size_t>(offsets[i], file.size());
+      const size_t size = std::min(i < counts.size() ? counts[i] : file.size(), file.size() - at);
+      const size_t rows = std::min(rows_per_strip, height - std::min(height, i * rows_per_strip));
+      strips.push_back({std::span(file).subspan(at, size), i < counts.size(), row_bytes * rows});
+    }
+  }
+  return strips;
+}
+
+// Every LZW strip of a file ends with an end code read as such by TIFF's rule, once its codes have spelled
+// the rows that it holds, and takes its byte count whole where it has one.
+inline testing::AssertionResult EndsEveryLzwStrip(const Bytes& file) {
+  const std::vector<LzwPageStrip> strips = LzwStripsOf(file);
+  if (strips.empty()) return testing::AssertionFailure() << "no LZW strip";
+  for (size_t i = 0; i < strips.size(); ++i) {
+    const auto& [bytes, counted, spelled] = strips[i];
+    const LzwStripReading reading = ReadLzwStrip(bytes);
+    const int last = reading.codes.empty() ? -1 : reading.codes.back();
+    if (last != 257 || reading.spelled != spelled || (counted && reading.size != bytes.size())) {
+      return testing::AssertionFailure()
+             << "strip " << i << ": " << reading.codes.size() << " codes, the last " << last << ", spell "
+             << reading.spelled << " bytes of " << spelled << " and take " << reading.size << " of "
+             << bytes.size();
+    }
+  }
+  return testing::AssertionSuccess();
 }
 
 // What codes spell, by TIFF 6.0: each code after the first since a clear code adds a string, the one before

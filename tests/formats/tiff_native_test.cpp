@@ -32,6 +32,7 @@ TEST(TiffTools, ReadEveryCompressionOverSeveralPages) {
     for (const int compression : {0, 1}) append(RandomBitmap(201, 100, {bpp}), compression);
   }
 
+  EXPECT_TRUE(EndsEveryLzwStrip(ReadWholeFile(path)));
   ASSERT_TRUE(RunTool("tiff2rgba -n -c none " + path + " " + copy + " && convert " + copy +
                       " -strip -depth 8 " + copy + "%d.ppm"));
   for (size_t i = 0; i < pages.size(); ++i) {
@@ -78,6 +79,9 @@ TEST(TiffTools, AgreeOnBilevelPagesOfEveryWidth) {
     Bitmap bitmap = MakeBitmap(picture, {1});
     for (int compression = 0; compression <= 5; ++compression) {
       ASSERT_EQ(TR_SaveTIFBitmap(ours.c_str(), &bitmap, 1, compression), SUCCESS);
+      if (compression == 1) {
+        EXPECT_TRUE(EndsEveryLzwStrip(ReadWholeFile(ours))) << width << " wide";
+      }
       ASSERT_TRUE(RunTool("tiff2rgba -c none " + ours + " " + theirs + " && convert " + theirs +
                           " -strip -depth 8 " + copy));
       EXPECT_TRUE(SamePicture(ReadPpm(copy), picture)) << width << " wide, compression " << compression;
@@ -92,18 +96,34 @@ TEST(TiffTools, AgreeOnBilevelPagesOfEveryWidth) {
   }
 }
 
-// The noise fills the table; the flat rows that turn grainy make the ratio fall.
+// The noise fills the table; the flat rows that turn grainy make the ratio fall. The rows of noise and greys
+// end where the end code is read wider than the last code, or comes after a clear code; the one 341 wide,
+// beside them, ends otherwise.
 TEST(TiffTools, MakeTheSameLzwCodes) {
   const Picture noise = Photograph(300, 200);
-  Bitmap bitmap = MakeBitmap(
-      Draw(300, 200, [&](int x, int y) { return y < 30 || (y > 120 && x % 50 == 0) ? noise.at(x, y) : 0; }));
+  std::vector<std::pair<Picture, int>> cases = {
+      {Draw(300, 200, [&](int x, int y) { return y < 30 || (y > 120 && x % 50 == 0) ? noise.at(x, y) : 0; }),
+       24},
+      {NoiseThenLevels(341, 170), 8},
+      {TextPage(203, 50), 1},
+      {Photograph(101, 60), 4},
+  };
+  for (const auto [width, noisy, bpp] : kLzwEdgeRows) cases.emplace_back(NoiseThenLevels(width, noisy), bpp);
   const std::string ours = TempPath("lzw.tif"), theirs = TempPath("again.tif");
-  const Bytes file = Save(bitmap, FMT_TIFF_LZW);
-  WriteWholeFile(ours, file);
-  ASSERT_TRUE(RunTool("tiffcp -c lzw " + ours + " " + theirs));
-  constexpr size_t kBeforeStrip = 8 + 2 + 14 * 12 + 4 + 16 + 6;
-  const Bytes other = ReadWholeFile(theirs);
-  EXPECT_FALSE(std::ranges::search(other, std::span(file).subspan(kBeforeStrip)).empty());
+  for (const auto& [picture, bpp] : cases) {
+    SCOPED_TRACE(testing::Message() << picture.width << " x " << picture.height << " at " << bpp << " bits");
+    Bitmap bitmap = MakeBitmap(picture, {bpp});
+    const Bytes file = Save(bitmap, FMT_TIFF_LZW);
+    WriteWholeFile(ours, file);
+    ASSERT_TRUE(RunTool("tiffcp -c lzw " + ours + " " + theirs));
+    const Bytes other = ReadWholeFile(theirs);
+    const std::vector<LzwPageStrip> mine = LzwStripsOf(file), libtiffs = LzwStripsOf(other);
+    ASSERT_EQ(std::pair(mine.size(), libtiffs.size()), std::pair(size_t{1}, size_t{1}));
+    EXPECT_TRUE(std::ranges::equal(mine[0].bytes, libtiffs[0].bytes))
+        << mine[0].bytes.size() << " bytes against " << libtiffs[0].bytes.size();
+    EXPECT_TRUE(EndsEveryLzwStrip(file));
+    EXPECT_TRUE(EndsEveryLzwStrip(other));
+  }
 }
 
 // libtiff reads strips whose table of 12-bit codes fills up as they are defined, in both bit orders.
@@ -132,6 +152,19 @@ TEST(TiffTools, ReadAFullTableOfTwelveBitCodesAlike) {
     }
   }
   EXPECT_EQ(at, theirs.size());
+}
+
+// A map whose values are 8-bit levels shifted up shows each colour up to a level dark.
+TEST(TiffTools, ShowTheColoursOfAMapExactly) {
+  const std::string path = TempPath("mapped.tif");
+  for (const int bpp : {4, 8}) {
+    for (const int format : {FMT_TIFF, FMT_TIFF_LZW}) {
+      Bitmap bitmap = RandomBitmap(300, 4, {bpp});
+      ASSERT_EQ(TR_SaveBitmap(path.c_str(), &bitmap, format, bpp, 0), SUCCESS);
+      EXPECT_TRUE(SamePicture(ReadWithImageMagick(path), PictureOf(bitmap)))
+          << bpp << " bits, format " << format;
+    }
+  }
 }
 
 TEST(TiffTools, FindEveryCommentUnderItsTag) {

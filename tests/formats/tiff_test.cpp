@@ -26,7 +26,9 @@ Bytes Pages(const std::string& path, int count) {
     Bitmap bitmap = RandomBitmap(10 * page, 9, {8});
     EXPECT_EQ(TR_SaveMultiTIFBitmap(path.c_str(), &bitmap, 8, page % 2), SUCCESS);
   }
-  return ReadWholeFile(path);
+  const Bytes file = ReadWholeFile(path);
+  EXPECT_TRUE(EndsEveryLzwStrip(file));
+  return file;
 }
 
 TEST(Tiff, DecodesEveryKindOfStripInBothByteOrders) {
@@ -158,6 +160,16 @@ TEST(Tiff, TellsThirteenBitCodesByAllTheBytesThatASingleStripIsReadFrom) {
   ExpectRowsOfEachStrip(ThirteenBitCases());
 }
 
+TEST(Tiff, EndsAnLzwStripWithTheEndCodeAtTheWidthThatReadersHaveReached) {
+  for (const auto [width, noisy, bpp] : kLzwEdgeRows) {
+    Bitmap bitmap = MakeBitmap(NoiseThenLevels(width, noisy), {bpp});
+    const Bytes file = Save(bitmap, FMT_TIFF_LZW);
+    EXPECT_TRUE(EndsEveryLzwStrip(file)) << width << " wide at " << bpp << " bits";
+    Bitmap loaded = Load(file);
+    EXPECT_TRUE(SamePicture(PictureOf(loaded), PictureOf(bitmap))) << width << " wide at " << bpp << " bits";
+  }
+}
+
 TEST(Tiff, TakesItsColoursFromTheMapOrThePhotometric) {
   const struct {
     Tags tags;
@@ -174,6 +186,39 @@ TEST(Tiff, TakesItsColoursFromTheMapOrThePhotometric) {
   for (const auto& test : cases) {
     Bitmap bitmap = Load(Tiff(test.tags, {Bytes(4, test.pixels)}, true));
     EXPECT_EQ(PictureOf(bitmap).at(0, 0), test.first);
+  }
+}
+
+// TIFF 6.0 gives a colour's full intensity in a map as 65,535. Maps of 8-bit values shifted up by 8 bits, as
+// earlier versions of this library wrote them, read as the same colours.
+TEST(Tiff, WritesColourMapsOfSixteenBitsAndReadsThoseShiftedUpAlike) {
+  for (const int bpp : {4, 8}) {
+    const int colors = 1 << bpp;
+    RGBQUAD palette[256] = {};
+    std::vector<int> map(3 * colors), shifted(3 * colors);
+    for (int i = 0; i < colors; ++i) {
+      const int level = i * 255 / (colors - 1);
+      palette[i] = {BYTE(i * 101), BYTE(255 - level), BYTE(level), 0};
+      for (const int plane : {0, 1, 2}) {
+        const BYTE value = plane == 0   ? palette[i].rgbRed
+                           : plane == 1 ? palette[i].rgbGreen
+                                        : palette[i].rgbBlue;
+        map[plane * colors + i] = value * 257;
+        shifted[plane * colors + i] = value << 8;
+      }
+    }
+    Bitmap bitmap = MakeBitmap(
+        Draw(colors, 1,
+             [&](int x, int) { return RGB(palette[x].rgbRed, palette[x].rgbGreen, palette[x].rgbBlue); }),
+        {bpp}, palette);
+    const Bytes file = Save(bitmap, FMT_TIFF);
+    EXPECT_EQ(TiffPages(file).at(0)[kColorMap], map) << bpp << " bits";
+    const Tags old = {
+        {kWidth, {colors}}, {kLength, {1}}, {kBits, {bpp}}, {kPhotometric, {3}}, {kColorMap, shifted}};
+    for (const Bytes& written : {file, Tiff(old, {RowOf(bitmap, 0)})}) {
+      Bitmap loaded = Load(written);
+      EXPECT_TRUE(SamePicture(PictureOf(loaded), PictureOf(bitmap))) << bpp << " bits";
+    }
   }
 }
 
