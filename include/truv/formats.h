@@ -104,10 +104,10 @@ TR_API int WINAPI TR_SaveGIFBitmap(const char* name, BitmapHandle* bitmap, int b
 // load ends with 0 at a row whose run-length records do not end with it.
 
 // ---- Sun raster ----
-// Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain. Without a
-// colour map the pixels are greys, 0 for black even at 1 bit. A 32-bit pixel has its spare byte last. At 24
-// and 32 bits a colour map does not change the pixels: it becomes the bitmap's palette (ColorsUsed colours
-// in Palette), which TR_LoadFile keeps if the depth stays.
+// Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain, with a colour
+// map up to 8 bits. Without a map the pixels are greys, 0 for black, except at 1 bit, where 1 is black. A
+// 32-bit pixel has its spare byte last. At 24 and 32 bits a colour map does not change the pixels: it becomes
+// the bitmap's palette (ColorsUsed colours in Palette), which TR_LoadFile keeps if the depth stays.
 TR_API int WINAPI TR_LoadRASFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadRASBitmap(const char* name, BitmapHandle* bitmap);
