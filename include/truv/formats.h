@@ -8,7 +8,8 @@
 //   - Width and Height, if neither is 0: the size to stretch the picture to;
 //   - Order, unless it is ORDER_ANY: the colour order;
 //   - BMF_FIXED_PALETTE: dither to the fixed palette, as is done anyway on going down to 8 bits or fewer.
-// Before the first row the bitmap is made to describe the rows, palette included, so free it afterwards.
+// Before the first row the bitmap is made to describe the rows, palette included, so free it afterwards. A
+// bitmap without storage loses that palette again if the load fails before the callback has had a row.
 // It may have storage for the callback to fill, if it was made in memory and has room for rows of `bpp`
 // bits. A NULL name is ERR_NO_FILE_NAME for BMP, PCX, GIF, Targa and TIFF, and otherwise ERR_OPEN. A NULL
 // callback is ERR_INVALID_PARAMETER.
@@ -33,7 +34,8 @@ TR_API int WINAPI TR_SaveBMPBitmap(const char* name, BitmapHandle* bitmap, int b
 // ---- PCX and DCX ----
 // Reads 1, 4 (packed or in four planes), 8 and 24 bits. Appending a page turns a PCX file into a DCX file,
 // of up to 1,023 pages, and starts a DCX file whose table lists none afresh. TR_LoadPCXFile frees the bitmap,
-// storage and all, when the file fails it after its header, though not when the callback stops it.
+// storage and all, when the file fails it after its header, though not when the callback stops it, nor the
+// palette of a bitmap without storage once the callback has had rows.
 // TR_LoadPCXBitmap gives ERR_NO_MEMORY instead of using disk storage.
 TR_API int WINAPI TR_LoadPCXFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);

@@ -91,6 +91,7 @@ TEST(Gif, AStoppedSaveStillEndsTheFile) {
     EXPECT_EQ(TR_LoadGIFFile(path.c_str(), &loaded, RowLog::Callback, 8, &log), ERR_READ);
     EXPECT_EQ(log.rows, std::vector(rows, Bytes(6)));
     EXPECT_EQ(loaded.Order, ORDER_RGB);
+    TR_FreeBitmap(&loaded);  // the palette of the rows that came
   }
 }
 
