@@ -242,8 +242,10 @@ void WriteHeader(ByteWriter& out, const RowSource& source) {
   constexpr int kSevenBitColors = 0x60;
   const int width = source.description.Width, height = source.description.Height;
   WriteText(out, "GIF89a");
-  WriteLittle16(out, std::clamp(GetSystemMetrics(SM_CXSCREEN), width, int{UINT16_MAX}));
-  WriteLittle16(out, std::clamp(GetSystemMetrics(SM_CYSCREEN), height, int{UINT16_MAX}));
+  // The logical screen (GIF89a, section 18) is the picture's own, since viewers show the image on a canvas
+  // of the screen's size.
+  WriteLittle16(out, width);
+  WriteLittle16(out, height);
   WriteByte(out, kHasTable | kSevenBitColors | kTableSizeMask);
   WriteZeros(out, 2);  // background, aspect ratio
   WriteColors(out, ColorsOf(source), ORDER_RGB);

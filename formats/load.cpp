@@ -55,20 +55,24 @@ int Identify(ByteReader& in, const char* name, FileInfoRecord& info, const Forma
 
 // ---- Loading ----
 
-// A decoder takes a failed read for the end of the data, which it may tolerate.
-int RunReader(Reader& read, ByteReader& in, const LoadRequest& request) {
+// A decoder takes a failed read for the end of the data, which it may tolerate. `keep_palette` tells whether
+// a failure must leave the bitmap its palette, for rows that went to the callback.
+int RunReader(Reader& read, ByteReader& in, const LoadRequest& request, bool& keep_palette) {
+  keep_palette = false;
   Record<RowSink> sink;
   TRY(sink.Allocate());
   sink->request = request;
   const int result = read(in, *sink);
+  keep_palette = RowsNeedPalette(*sink);
   return in.file->failure != SUCCESS ? in.file->failure : result;
 }
 
 // The same into a record that holds nothing yet, and nothing after a failure.
 int RunReaderAfresh(Reader* read, ByteReader& in, const LoadRequest& request) {
   *request.bitmap = {};
-  const int result = read ? RunReader(*read, in, request) : ERR_NOT_SUPPORTED;
-  if (result != SUCCESS) TR_FreeBitmap(request.bitmap);
+  bool keep_palette = false;
+  const int result = read ? RunReader(*read, in, request, keep_palette) : ERR_NOT_SUPPORTED;
+  if (result != SUCCESS && !keep_palette) TR_FreeBitmap(request.bitmap);
   return result;
 }
 
@@ -101,9 +105,14 @@ int LoadFormatFile(Reader& read, const char* name, BitmapHandle* bitmap, LoadRow
   if (!callback) return ERR_INVALID_PARAMETER;
 
   const UINT flags = bitmap->Flags & BMF_FIXED_PALETTE ? LOAD_FIXED_PALETTE : 0;
+  bool keep_palette;
   const int result =
-      RunReader(read, in, {bitmap, bpp, bitmap->Order, bitmap->Width, bitmap->Height, flags, callback, user});
-  if (result != SUCCESS && !IsAllocated(bitmap)) DeletePalettes(*bitmap);
+      RunReader(read, in, {bitmap, bpp, bitmap->Order, bitmap->Width, bitmap->Height, flags, callback, user},
+                keep_palette);
+  if (result != SUCCESS && !keep_palette && !IsAllocated(bitmap)) {
+    DeletePalettes(*bitmap);
+    bitmap->Flags &= ~(BMF_OWN_PALETTE | BMF_GRAY_PALETTE);
+  }
   return result;
 }
 

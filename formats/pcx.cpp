@@ -310,7 +310,7 @@ int ReadPcxFile(ByteReader& in, RowSink& sink) {
   if (result == SUCCESS) result = BeginRows(sink, header.image);
   if (result == SUCCESS) result = ReadRows(page, sink, header);
   // A failure after the header frees the bitmap, storage and all; a stop by the callback does not.
-  if (result != SUCCESS && !sink.stopped) TR_FreeBitmap(sink.request.bitmap);
+  if (result != SUCCESS && !sink.stopped && !RowsNeedPalette(sink)) TR_FreeBitmap(sink.request.bitmap);
   return result;
 }
 

@@ -249,6 +249,10 @@ int DeliverRows(RowSink& sink, uint8_t* rows, int count) {
   return SUCCESS;
 }
 
+bool RowsNeedPalette(const RowSink& sink) {
+  return sink.rows_given > 0 && sink.request.callback && !IsAllocated(sink.request.bitmap);
+}
+
 int ReadPlainRows(ByteReader& in, RowSink& sink, int alignment) {
   return DecodeRows(sink, [&](std::span<uint8_t> row) {
     const size_t filled = ReadUpTo(in, row);

@@ -88,6 +88,10 @@ uint8_t* RowsInPlace(const RowSink& sink);
 // one call.
 int DeliverRows(RowSink& sink, uint8_t* rows, int count);
 
+// Whether rows have reached the callback of a bitmap without storage, which then has only the palette to show
+// them by: a load that fails after that leaves it the palette, for the caller to free.
+bool RowsNeedPalette(const RowSink& sink);
+
 // Delivers what `size_t decode(std::span<uint8_t> row)` fills, for every row of the image.
 template <class Decode>
 int DecodeRows(RowSink& sink, Decode decode) {

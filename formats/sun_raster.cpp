@@ -54,6 +54,8 @@ int ReadColorMap(ByteReader& in, const RasterHeader& header, ImageDescription& i
   if (header.map_type == kNoMap || length == 0) {
     image.color_count = header.bpp == 4 ? 0 : ColorCount(header.bpp);
     image.colors = GrayRamp(image.color_count);
+    // Without a map, a set bit is black, as on Sun's monochrome displays.
+    if (header.bpp == 1) std::swap(image.colors[0], image.colors[1]);
     return in.status;
   }
   if (header.map_type != kPlanarMap) return header.bpp > 8 ? Skip(in, length) : ERR_UNKNOWN_FORMAT;

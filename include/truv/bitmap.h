@@ -34,6 +34,11 @@
 #define STORAGE_MEMORY 256
 
 // One image. 1- and 4-bit pixels are packed from the most significant end of each byte.
+//
+// TR_GetBitmapColors gives the colours of a bitmap of up to 8 bits that has storage. A bitmap without any,
+// such as one that a load streams to its callback, keeps them in the palette handle in force: FixedPalette
+// while BMF_FIXED_PALETTE is set, else Palette. GetPaletteEntries reads its ColorsUsed entries. Only when
+// BMF_INDEXED_COLORTABLE is clear does ColorTable hold them instead.
 typedef struct BitmapHandle {
   HANDLE Storage;        // the mapping, memory block or temporary file that holds the pixels
   BYTE* Data;            // stored row 0, while BMF_ACCESSED is set
@@ -49,7 +54,7 @@ typedef struct BitmapHandle {
   UINT Flags;                   // BMF_ bits
   int ColorsUsed;               // palette entries; above 8 bits per pixel 0, or those of a file's palette
   BITMAPINFOHEADER InfoHeader;  // with ColorTable, a BITMAPINFO; biClrUsed is 0 above 8 bits per pixel
-  RGBQUAD ColorTable[256];      // see BMF_INDEXED_COLORTABLE; TR_GetBitmapColors always gives the colours
+  RGBQUAD ColorTable[256];      // the colours, or with BMF_INDEXED_COLORTABLE their indexes (see above)
   HPALETTE Palette;             // the bitmap's own palette; if it has none, its colours are in ColorTable
   HPALETTE FixedPalette;        // the built-in palette, in force while BMF_FIXED_PALETTE is set
   RECT DisplayRect;             // where the image is placed on a device

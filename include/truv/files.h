@@ -93,8 +93,10 @@ TR_API int WINAPI TR_FileInfo(const char* name, FileInfoRecord* info);
 #define LOAD_GIF_WHOLE 0x8      // deliver an interlaced GIF top to bottom, at the cost of holding all of it
 
 // Loads a file of any format. `bitmap` holds no storage; it is described afresh, and freed if the load
-// fails once the file has been identified. Free it with TR_FreeBitmap even without LOAD_ALLOCATE, since it
-// may have a palette.
+// fails once the file has been identified. Without LOAD_ALLOCATE, though, a load that fails after the
+// callback has had rows (it stopped the load, or the file ended early) leaves the bitmap its palette, so that
+// those rows can still be shown in their colours. Free it with TR_FreeBitmap even without LOAD_ALLOCATE,
+// since it may have a palette.
 //
 // `bpp` is a depth, or 0 for the file's. Going down to 8 bits or fewer dithers to the fixed palette, by the
 // default method. `order` is an ORDER_ code. `callback`, which may be NULL, receives the rows in stored

@@ -8,7 +8,8 @@
 //   - Width and Height, if neither is 0: the size to stretch the picture to;
 //   - Order, unless it is ORDER_ANY: the colour order;
 //   - BMF_FIXED_PALETTE: dither to the fixed palette, as is done anyway on going down to 8 bits or fewer.
-// Before the first row the bitmap is made to describe the rows, palette included, so free it afterwards.
+// Before the first row the bitmap is made to describe the rows, palette included, so free it afterwards. A
+// bitmap without storage loses that palette again if the load fails before the callback has had a row.
 // It may have storage for the callback to fill, if it was made in memory and has room for rows of `bpp`
 // bits. A NULL name is ERR_NO_FILE_NAME for BMP, PCX, GIF, Targa and TIFF, and otherwise ERR_OPEN. A NULL
 // callback is ERR_INVALID_PARAMETER.
@@ -42,7 +43,8 @@ TR_API int WINAPI TR_SaveBMPBitmap(const char* name, BitmapHandle* bitmap, int b
 // are ERR_UNKNOWN_FORMAT. Saves up to 65,536 pixels each way, in rows of up to 65,534 bytes a plane, which
 // is 65,534 pixels across at 8 and 24 bits. Appending a page turns a PCX file into a DCX file,
 // of up to 1,023 pages, and starts a DCX file whose table lists none afresh. TR_LoadPCXFile frees the bitmap,
-// storage and all, when the file fails it after its header, though not when the callback stops it.
+// storage and all, when the file fails it after its header, though not when the callback stops it, nor the
+// palette of a bitmap without storage once the callback has had rows.
 // TR_LoadPCXBitmap gives ERR_NO_MEMORY instead of using disk storage.
 TR_API int WINAPI TR_LoadPCXFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
@@ -115,11 +117,12 @@ TR_API int WINAPI TR_SaveGIFBitmap(const char* name, BitmapHandle* bitmap, int b
 
 // ---- Sun raster ----
 // Reads 1, 4, 8, 24 and 32 bits, plain or coded in runs that stay within a row; saves plain, up to 65,535
-// pixels each way. Sun defined no 4-bit raster, and other programs do not read the ones saved here. Without a
-// colour map the pixels are greys, 0 for black even at 1 bit. A 32-bit pixel has its spare byte last. At 24
-// and 32 bits a colour map does not change the pixels: it becomes the bitmap's palette (ColorsUsed colours
-// in Palette), which TR_LoadFile keeps if the depth stays. InfoHeader.biClrUsed stays 0 all the same: the
-// pixels need no colours, and to a reader of DIBs a count there would say that colours come before them.
+// pixels each way, with a colour map up to 8 bits. Sun defined no 4-bit raster, and other programs do not
+// read the ones saved here. Without a map the pixels are greys, 0 for black, except at 1 bit, where 1 is
+// black. A 32-bit pixel has its spare byte last. At 24 and 32 bits a colour map does not change the pixels:
+// it becomes the bitmap's palette (ColorsUsed colours in Palette), which TR_LoadFile keeps if the depth
+// stays. InfoHeader.biClrUsed stays 0 all the same: the pixels need no colours, and to a reader of DIBs a
+// count there would say that colours come before them.
 TR_API int WINAPI TR_LoadRASFile(const char* name, BitmapHandle* bitmap, LoadRowCallback callback, int bpp,
                                  void* user);
 TR_API int WINAPI TR_LoadRASBitmap(const char* name, BitmapHandle* bitmap);

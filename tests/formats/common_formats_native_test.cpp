@@ -34,6 +34,15 @@ TEST(CommonFormats, OtherProgramsReadWhatWeWrite) {
   }
 }
 
+// Browsers, and ImageMagick when it coalesces, show a GIF on a canvas of its logical screen's size.
+TEST(CommonFormats, OtherProgramsShowOurGifOnACanvasOfItsOwnSize) {
+  Bitmap bitmap = RandomBitmap(128, 96, {8});
+  WriteWholeFile(TempPath("ours.gif"), Save(bitmap, FMT_GIF));
+  std::string shown;
+  ASSERT_TRUE(RunTool("convert " + TempPath("ours.gif") + " -coalesce -format '%W %H %w %h' info:", &shown));
+  EXPECT_EQ(shown, "128 96 128 96");
+}
+
 TEST(CommonFormats, WeReadWhatOtherProgramsWrite) {
   const struct {
     int source_bpp;

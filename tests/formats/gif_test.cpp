@@ -57,6 +57,18 @@ TEST(Gif, CodesARunAsGrowingStringsOnAScreenThatHoldsIt) {
   EXPECT_EQ(wide_file[6] | wide_file[7] << 8, 9000);
 }
 
+// GIF89a puts the logical screen's width and height right after the signature, as 16-bit numbers.
+TEST(Gif, GivesTheLogicalScreenThePicturesOwnSize) {
+  for (const auto& [width, height] : {std::pair{128, 128}, {3, 2000}, {1500, 1}}) {
+    Bitmap bitmap = RandomBitmap(width, height, {8});
+    const Bytes file = Save(bitmap, FMT_GIF);
+    ASSERT_GE(file.size(), 10u);
+    EXPECT_EQ(Bytes(file.begin() + 6, file.begin() + 10),
+              (Bytes{uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8)}))
+        << width << " x " << height;
+  }
+}
+
 // Gives as many rows of zeros as `*rows_left` says, and then stops the save.
 int WINAPI GiveBlankRows(BitmapHandle* bitmap, void* buffer, int, int, void* rows_left) {
   std::fill_n(static_cast<uint8_t*>(buffer), bitmap->BytesPerLine, 0);
@@ -79,6 +91,7 @@ TEST(Gif, AStoppedSaveStillEndsTheFile) {
     EXPECT_EQ(TR_LoadGIFFile(path.c_str(), &loaded, RowLog::Callback, 8, &log), ERR_READ);
     EXPECT_EQ(log.rows, std::vector(rows, Bytes(6)));
     EXPECT_EQ(loaded.Order, ORDER_RGB);
+    TR_FreeBitmap(&loaded);  // the palette of the rows that came
   }
 }
 

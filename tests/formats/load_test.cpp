@@ -90,6 +90,91 @@ TEST(Load, ToleratesAShortLastRowAndNothingShorter) {
   }
 }
 
+// The colours of the palette handle in force, as a caller without storage reads them.
+std::vector<COLORREF> PaletteColors(const BitmapHandle& bitmap) {
+  PALETTEENTRY entries[256];
+  const HPALETTE palette = bitmap.Flags & BMF_FIXED_PALETTE ? bitmap.FixedPalette : bitmap.Palette;
+  const UINT count = palette ? GetPaletteEntries(palette, 0, 256, entries) : 0;
+  std::vector<COLORREF> colors;
+  for (UINT i = 0; i < count; ++i) {
+    colors.push_back(RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue));
+  }
+  return colors;
+}
+
+// Rows that went to a callback can still be shown after a load that it stopped or that ran out of pixels:
+// the bitmap keeps their palette until it is freed. One that failed before its first row keeps none.
+TEST(Load, LeavesTheRowsThatACallbackHadTheirPalette) {
+  const struct {
+    int format, bpp;
+    decltype(&TR_LoadBMPFile) own_reader;
+  } cases[] = {
+      {FMT_BMP, 8, TR_LoadBMPFile},  {FMT_GIF, 8, TR_LoadGIFFile},      {FMT_PCX, 4, TR_LoadPCXFile},
+      {FMT_TIFF, 8, TR_LoadTIFFile}, {FMT_TIFF_LZW, 4, TR_LoadTIFFile}, {FMT_PNG, 8, nullptr},
+      {FMT_RAS, 8, TR_LoadRASFile},  {FMT_PCT, 8, TR_LoadPCTFile},      {FMT_WPG, 8, TR_LoadWPGFile},
+      {FMT_PSD, 8, nullptr},         {FMT_TGA, 8, TR_LoadTGAFile},
+  };
+  const int height = 256;
+  const std::string path = TempPath("cut");
+  for (const auto& [format, bpp, own_reader] : cases) {
+    Bitmap original = RandomBitmap(64, height, {bpp});
+    RGBQUAD quads[256];
+    ASSERT_EQ(TR_GetBitmapColors(&original, 0, 1 << bpp, quads), SUCCESS);
+    std::vector<COLORREF> colors;
+    for (int i = 0; i < 1 << bpp; ++i) {
+      colors.push_back(RGB(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue));
+    }
+    const Bytes whole = Save(original, format), cut(whole.begin(), whole.begin() + whole.size() * 3 / 4);
+
+    for (const bool stopped : {true, false}) {
+      const Bytes& file = stopped ? whole : cut;
+      const int expected = stopped ? 9 : ERR_READ;
+      const auto check = [&](BitmapHandle& loaded, const RowLog& log, const char* way) {
+        EXPECT_TRUE(!log.rows.empty() && log.rows.size() < size_t{height}) << log.rows.size() << " rows";
+        EXPECT_EQ(PaletteColors(loaded), colors) << way;
+        EXPECT_FALSE(loaded.Flags & BMF_ALLOCATED);
+      };
+      RowLog log = {.stop_after = stopped ? 3 : SIZE_MAX, .stop_value = 9};
+      Bitmap loaded;
+      EXPECT_EQ(TR_LoadMemory(file.data(), &loaded, 0, ORDER_ANY, 0, RowLog::Callback, &log, file.size()),
+                expected)
+          << format << (stopped ? ", stopped" : ", cut");
+      check(loaded, log, "TR_LoadFile");
+      if (!own_reader) continue;
+
+      WriteWholeFile(path, file);
+      RowLog own_log = {.stop_after = log.stop_after, .stop_value = 9};
+      Bitmap own;
+      own.Order = ORDER_ANY;
+      EXPECT_EQ(own_reader(path.c_str(), &own, RowLog::Callback, bpp, &own_log), expected)
+          << format << (stopped ? ", stopped" : ", cut");
+      check(own, own_log, "its own reader");
+      EXPECT_EQ(own.Flags & BMF_OWN_PALETTE, UINT{BMF_OWN_PALETTE});
+    }
+  }
+}
+
+TEST(Load, GivesUpThePaletteOfALoadThatFailsBeforeItsFirstRow) {
+  Bitmap original = RandomBitmap(64, 4, {8});
+  const Bytes whole = Save(original, FMT_BMP);
+  const size_t pixels = whole[10] | whole[11] << 8;  // the offset of the rows, in the file header
+  const Bytes file(whole.begin(), whole.begin() + pixels + 10);
+  const std::string path = TempPath("a.bmp");
+  WriteWholeFile(path, file);
+
+  RowLog log;
+  Bitmap loaded, own;
+  own.Order = ORDER_ANY;
+  EXPECT_EQ(TR_LoadMemory(file.data(), &loaded, 0, ORDER_ANY, 0, RowLog::Callback, &log, file.size()),
+            ERR_READ);
+  EXPECT_EQ(TR_LoadBMPFile(path.c_str(), &own, RowLog::Callback, 8, &log), ERR_READ);
+  EXPECT_TRUE(log.rows.empty());
+  for (const BitmapHandle* bitmap : {&loaded, &own}) {
+    EXPECT_FALSE(bitmap->Palette || bitmap->FixedPalette);
+    EXPECT_FALSE(bitmap->Flags & (BMF_OWN_PALETTE | BMF_ALLOCATED));
+  }
+}
+
 LONG g_refused_position = -1;
 
 LONG WINAPI SeekAnywhereElse(int file, LONG offset, int origin) {

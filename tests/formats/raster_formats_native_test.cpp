@@ -130,6 +130,22 @@ TEST(RasterFormatsAndTools, WeReadTheirs) {
   }
 }
 
+// netpbm makes a 1-bit raster without a colour map from a PBM file, whose bits are 1 for black. (Its
+// byte-run coded rasters let runs cross rows, which we refuse.)
+TEST(RasterFormatsAndTools, WeReadMonochromeSunRastersWithoutAMapAsTheyDo) {
+  const std::string ppm = TempPath("page.ppm"), ras = TempPath("page.ras"), theirs = TempPath("theirs.pnm");
+  WritePpm(ppm, TextPage(301, 19));
+  ASSERT_TRUE(RunTool("ppmtopgm " + ppm + " | pgmtopbm -threshold | pnmtorast -standard >" + ras));
+  const Bytes file = ReadWholeFile(ras);
+  ASSERT_GE(file.size(), 32u);
+  ASSERT_EQ(Bytes(file.begin() + 12, file.begin() + 16), (Bytes{0, 0, 0, 1}));
+  ASSERT_EQ(Bytes(file.begin() + 24, file.begin() + 32), Bytes(8)) << "a map";
+  ASSERT_TRUE(RunTool("rasttopnm " + ras + " >" + theirs + " 2>/dev/null"));
+  const Picture ours = LoadPicture(ras);
+  EXPECT_TRUE(SamePicture(ours, ReadWithImageMagick(theirs)));
+  EXPECT_TRUE(SamePicture(ours, ReadWithImageMagick("sun:" + ras)));
+}
+
 // netpbm looks each channel of a deep pixel up in the map, so where all three are k it shows entry k.
 TEST(RasterFormatsAndTools, TheMapOfDeepSunRasterPixelsIsTheirPalette) {
   FileBuilder file;

@@ -165,7 +165,8 @@ TEST(RasterFormats, SunRasterGivesDeepPixelsTheirMapAsAPalette) {
 TEST(RasterFormats, GiveTheFirstPixelItsColor) {
   const std::tuple<const char*, Bytes, COLORREF> cases[] = {
       {"PSD bitmap", Psd(0, 1, 1, 1, 1, 0, {0}), RGB(255, 255, 255)},
-      {"RAS 1 bit", Ras(1, 1, 1, 1, {0x80, 0}), RGB(255, 255, 255)},
+      {"RAS 1 bit, set for black", Ras(1, 1, 1, 1, {0x80, 0}), RGB(0, 0, 0)},
+      {"RAS 1 bit, clear for white", Ras(1, 1, 1, 1, {0x7F, 0}), RGB(255, 255, 255)},
       {"RAS grey", Ras(1, 1, 8, 1, {77, 0}), RGB(77, 77, 77)},
       {"RAS 300 colours", Ras(1, 1, 8, 1, {0, 0}, Join({Bytes(300, 1), Bytes(300, 2), Bytes(300, 3)})),
        RGB(1, 2, 3)},
