@@ -290,7 +290,10 @@ int WINAPI TR_DecompressFile(const char* file, BitmapHandle* bitmap, DecodeRowCa
                               DitherFor(run->header.frame, bpp)};
   TRY(to_indexes ? DescribeIndexes(*bitmap, run->header) : DescribeRows(*bitmap, run->header, request, bpp));
   const int result = DecodeToCallback(*run, request);
-  if (result != SUCCESS && request.bpp == 8 && !IsAllocated(bitmap)) DeletePalettes(*bitmap);
+  // Rows that the callback had keep their palette, for the caller to free; without them it means nothing.
+  if (result != SUCCESS && request.bpp == 8 && !IsAllocated(bitmap) && !run->delivery.handed_over) {
+    DeletePalettes(*bitmap);
+  }
   return result;
 }
 

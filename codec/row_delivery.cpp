@@ -129,6 +129,7 @@ int FlushRows(RowDelivery& delivery) {
   const int count = std::exchange(delivery.gathered, 0);
   uint8_t* rows = delivery.first;
   if (request.in_place) delivery.first += count * delivery.stride;
+  delivery.handed_over |= count > 0;
   return count ? request.callback(request.bitmap, rows, count, request.user) : SUCCESS;
 }
 

@@ -46,6 +46,7 @@ struct RowDelivery {
   int capacity = 0;
   int gathered = 0;
   bool batch_per_mcu_row = false;
+  bool handed_over = false;  // rows have reached the callback
 };
 
 int StartDelivery(RowDelivery& delivery, const jpeg::Frame& frame, bool half_height,

@@ -117,9 +117,10 @@ typedef LoadRowCallback DecodeRowCallback;
 // Decodes a file into rows for the callback, in the order in which the file stores them. `bitmap` gives the
 // colour order and the size wanted, which is reached by repeating or dropping pixels; it needs no storage.
 // Before the first row it receives the row order, an origin of 0, 0, the resolution, a header for the rows
-// and, for 8-bit rows, a palette, which you free with TR_FreeBitmap. Colour dithered to 8 bits changes only
-// the row order, the palette and its flags. A grey file decoded at 8 bits is marked BMF_GRAY_PALETTE, also on
-// the fixed palette.
+// and, for 8-bit rows, a palette, which you free with TR_FreeBitmap: it stays when the callback stops the
+// decoding or the data end after it has had rows, and goes when the decoding fails before the first. Colour
+// dithered to 8 bits changes only the row order, the palette and its flags. A grey file decoded at 8 bits is
+// marked BMF_GRAY_PALETTE, also on the fixed palette.
 //
 // A `bpp` of 24 or 32 gives such rows, and 16 gives 24-bit rows. 8 and 4 give 8-bit rows: grey, or colour
 // dithered to the fixed palette (8: ordered, 4: by error diffusion). Rows lie not at BytesPerLine, but at

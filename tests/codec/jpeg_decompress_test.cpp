@@ -331,6 +331,32 @@ TEST(JpegDecompress, BatchesFollowTheCallbackLineSetting) {
       -777);
 }
 
+int WINAPI RecordThenStop(BitmapHandle* bitmap, void* rows, int count, void* user) {
+  RecordRows(bitmap, rows, count, user);
+  return 9;
+}
+
+// Rows that reached the callback can still be shown once it stops the decoding or the data end: the record
+// keeps their palette until it is freed.
+TEST(JpegDecompress, RowsThatTheCallbackHadKeepTheirPalette) {
+  TR_SetCallbackLine(8);
+  const Bytes file = Compress(GrayBitmap(Photograph(16, 40)), CMP_JFIF_1X1, 2).bytes;
+  std::vector<COLORREF> ramp;
+  for (int i = 0; i < 256; ++i) ramp.push_back(RGB(i, i, i));
+  for (const bool stopped : {true, false}) {
+    Decoded decoded;
+    TR_InitBitmap(&decoded.bitmap, 16, 40, 8);
+    decoded.stride = 16;
+    const Bytes& input = stopped ? file : Slice(file, 0, file.size() - 30);
+    const DecodeRowCallback callback = stopped ? RecordThenStop : RecordRows;
+    EXPECT_EQ(TR_DecompressMemory(input.data(), &decoded.bitmap, callback, 8, &decoded, 0,
+                                  static_cast<LONG>(input.size())),
+              stopped ? 9 : ERR_CODEC_EOF);
+    EXPECT_TRUE(!decoded.rows.empty() && decoded.rows.size() < 40u) << decoded.rows.size() << " rows";
+    EXPECT_EQ(PaletteColors(decoded.bitmap), ramp) << (stopped ? "stopped" : "cut");
+  }
+}
+
 TEST(JpegDecompress, ResizingRepeatsAndDropsPixels) {
   const Bytes file = Compress(GrayBitmap(Photograph(20, 18)), CMP_JFIF_1X1, 2).bytes;
   const Decoded full = Decompress(file, 20, 18, {8});

@@ -90,18 +90,6 @@ TEST(Load, ToleratesAShortLastRowAndNothingShorter) {
   }
 }
 
-// The colours of the palette handle in force, as a caller without storage reads them.
-std::vector<COLORREF> PaletteColors(const BitmapHandle& bitmap) {
-  PALETTEENTRY entries[256];
-  const HPALETTE palette = bitmap.Flags & BMF_FIXED_PALETTE ? bitmap.FixedPalette : bitmap.Palette;
-  const UINT count = palette ? GetPaletteEntries(palette, 0, 256, entries) : 0;
-  std::vector<COLORREF> colors;
-  for (UINT i = 0; i < count; ++i) {
-    colors.push_back(RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue));
-  }
-  return colors;
-}
-
 // Rows that went to a callback can still be shown after a load that it stopped or that ran out of pixels:
 // the bitmap keeps their palette until it is freed. One that failed before its first row keeps none.
 TEST(Load, LeavesTheRowsThatACallbackHadTheirPalette) {

@@ -151,6 +151,17 @@ Bytes RowOf(BitmapHandle& bitmap, int row) {
   return bytes;
 }
 
+std::vector<COLORREF> PaletteColors(const BitmapHandle& bitmap) {
+  PALETTEENTRY entries[256];
+  const HPALETTE palette = bitmap.Flags & BMF_FIXED_PALETTE ? bitmap.FixedPalette : bitmap.Palette;
+  const UINT count = palette ? GetPaletteEntries(palette, 0, 256, entries) : 0;
+  std::vector<COLORREF> colors;
+  for (UINT i = 0; i < count; ++i) {
+    colors.push_back(RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue));
+  }
+  return colors;
+}
+
 Picture PictureOf(BitmapHandle& bitmap) {
   if (!(bitmap.Flags & BMF_ALLOCATED)) return {};
   const int bpp = bitmap.BitsPerPixel;

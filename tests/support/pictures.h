@@ -59,6 +59,9 @@ Bitmap RandomBitmap(int width, int height, Layout layout, unsigned seed = 1);
 
 Picture PictureOf(BitmapHandle& bitmap);
 
+// The colours of the palette handle in force, as a caller without storage reads them.
+std::vector<COLORREF> PaletteColors(const BitmapHandle& bitmap);
+
 // A stored row's bytes, without padding.
 Bytes RowOf(BitmapHandle& bitmap, int row);
 
