@@ -239,6 +239,24 @@ int MovePages(File& file, int64_t first, int64_t end, int64_t distance, std::spa
   return result;
 }
 
+// Where the library's own file functions keep the old file safe, the pages do not move within it: a new file
+// is written beside it, the table and then the pages, a buffer at a time.
+int CopyPagesBeside(ByteWriter& out, const char* name, int64_t first, std::span<const uint8_t> start) {
+  TRY(Close(out.file));
+  File old;
+  TRY(Open(old, name, FileMode::kRead));
+  TRY(Create(out, name));
+  WriteBytes(out, start);
+  TRY(SeekTo(old, first));
+  Buffer<> buffer;
+  TRY(AllocateFileBuffer(buffer));
+  for (int got; (got = ReadUpTo(old, buffer.data(), static_cast<uint32_t>(buffer.size()))) != 0;) {
+    if (got < 0) return ERR_READ;
+    TRY(WriteBytes(out, std::span(buffer).first(got)));
+  }
+  return Close(old);
+}
+
 // The entry of a new page in the table.
 struct TableEntry {
   int64_t position;
@@ -249,7 +267,7 @@ struct TableEntry {
 // is written only once the page is whole, so that a failure with the caller's own file functions, which
 // cannot cut the file, leaves the table and the pages as they were, though followed by what was written of
 // it.
-int DcxPrepareAppend(ByteWriter& out, ByteReader& existing, TableEntry& entry) {
+int DcxPrepareAppend(ByteWriter& out, ByteReader& existing, const char* name, TableEntry& entry) {
   const PageTable pages = existing.size > 0 ? ReadPageTable(existing) : PageTable{};
   if (existing.file->failure != SUCCESS) return ERR_READ;
   if (pages.count == kMaxPages) return ERR_WRITE;
@@ -264,7 +282,11 @@ int DcxPrepareAppend(ByteWriter& out, ByteReader& existing, TableEntry& entry) {
   const auto distance = static_cast<uint32_t>(first < needed ? kDcxHeaderSize - first : 0);
   std::ranges::transform(offsets, &table[1], [=](uint32_t offset) { return offset + distance; });
   entry = {4 * (pages.count + 1), static_cast<uint32_t>(existing.size + distance)};
-  if (distance > 0) TRY(MovePages(out.file, first, existing.size, distance, whole_table));
+  if (distance > 0 && out.file.kept && existing.size > first) {
+    TRY(CopyPagesBeside(out, name, first, whole_table));
+  } else if (distance > 0) {
+    TRY(MovePages(out.file, first, existing.size, distance, whole_table));
+  }
   return Seek(out, entry.offset);
 }
 
@@ -288,7 +310,7 @@ int OpenForPage(ByteWriter& out, const char* name, std::optional<TableEntry>& en
     TRY(Create(out, name));
     TRY(Attach(existing, out.file));
   }
-  return DcxPrepareAppend(out, existing, entry.emplace());
+  return DcxPrepareAppend(out, existing, name, entry.emplace());
 }
 
 }  // namespace

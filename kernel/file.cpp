@@ -39,11 +39,7 @@ bool MakeNameBeside(const Safekeeping& kept, char (&name)[MAX_PATH]) {
 int StartReplacement(File& file, Safekeeping& kept, FileMode mode) {
   // A file that is there but may not be written stays so, and keeps its ERR_CREATE.
   const int old = DefaultOpen(kept.name, static_cast<int>(FileMode::kUpdate), PMODE_WRITE);
-  if (old >= 0) {
-    DefaultClose(old);
-  } else if (Exists(kept.name)) {
-    return ERR_CREATE;
-  }
+  if (old >= 0 ? DefaultClose(old) < 0 : Exists(kept.name)) return ERR_CREATE;
   if (!MakeNameBeside(kept, kept.temporary)) {
     kept.temporary[0] = '\0';
     return ERR_CREATE;
@@ -61,12 +57,13 @@ int StartUpdate(File& file, Safekeeping& kept) {
   file.handle = DefaultOpen(kept.name, static_cast<int>(FileMode::kUpdate), PMODE_WRITE);
   if (file.handle < 0) return ERR_CREATE;
   kept.length = DefaultSeek(file.handle, 0, kFromEnd);
-  return kept.length < 0 ? ERR_SEEK : SUCCESS;
+  return kept.length >= 0 && DefaultSeek(file.handle, 0, kFromStart) == 0 ? SUCCESS : ERR_SEEK;
 }
 
 // Notes the bytes that a write of `count` bytes at the current position is about to replace.
 int KeepOverwritten(File& file, uint32_t count) {
   Safekeeping& kept = *file.kept;
+  kept.changed = true;
   const LONG at = DefaultSeek(file.handle, 0, kFromCurrent);
   if (at < 0) return ERR_WRITE;
   if (at >= kept.length) return SUCCESS;
@@ -141,7 +138,7 @@ int OpenKeptSafe(File& file, const char* name, FileMode mode) {
 // Closes the handle. An update that is not whole, or whose close fails, goes back to what it was.
 int Shut(File& file, bool whole) {
   Safekeeping* kept = file.kept ? &*file.kept : nullptr;
-  const bool updating = kept && kept->length >= 0;
+  const bool updating = kept && kept->length >= 0 && kept->changed;
   int result = SUCCESS;
   if (file.handle >= 0) {
     if (updating && !whole) PutBack(file.handle, *kept);

@@ -49,6 +49,7 @@ struct Safekeeping {
   int64_t length = -1;            // of a file updated in place, before the update
   Buffer<> overwritten;           // that file's bytes that were written over, each run followed by its place
   size_t overwritten_size = 0;
+  bool changed = false;
 };
 
 // An open file. It keeps the functions that opened it, whatever a callback does to the table meanwhile.
