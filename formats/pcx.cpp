@@ -243,9 +243,9 @@ int MovePages(File& file, int64_t first, int64_t end, int64_t distance, std::spa
 // is written beside it, the table and then the pages, a buffer at a time.
 int CopyPagesBeside(ByteWriter& out, const char* name, int64_t first, std::span<const uint8_t> start) {
   TRY(Close(out.file));
+  TRY(Create(out, name));  // which has to open the old file alone for a moment
   File old;
   TRY(Open(old, name, FileMode::kRead));
-  TRY(Create(out, name));
   WriteBytes(out, start);
   TRY(SeekTo(old, first));
   Buffer<> buffer;
