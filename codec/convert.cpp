@@ -22,11 +22,9 @@ uint8_t* Extend(PendingFile& file, size_t count) {
   return &file.bytes[std::exchange(file.size, static_cast<size_t>(size))];
 }
 
-int WriteOut(const PendingFile& pending, const char* name) {
-  File file;
+int WriteOut(File& file, const PendingFile& pending, const char* name) {
   TRY(Open(file, name, FileMode::kCreateWriteOnly));
-  TRY(WriteAll(file, pending.bytes.data(), static_cast<uint32_t>(pending.size)));
-  return Close(file);
+  return WriteAll(file, pending.bytes.data(), static_cast<uint32_t>(pending.size));
 }
 
 struct FileCompression {
@@ -125,8 +123,11 @@ int CompressFileToCodec(FileLoader& load, const char* source, const char* target
   if (const std::optional<LateField> field = TileByteCount(job->run)) {
     std::memcpy(&job->compressed.bytes[field->position], &field->value, sizeof field->value);
   }
-  if (job->keeps_alpha) TRY(WriteOut(job->alpha, alpha_name.data()));
-  return WriteOut(job->compressed, target);
+  File alpha_file, file;
+  if (job->keeps_alpha) TRY(WriteOut(alpha_file, job->alpha, alpha_name.data()));
+  TRY(WriteOut(file, job->compressed, target));
+  // Neither takes the place of a file that was there before both are whole.
+  return Commit(alpha_file, file);
 }
 
 // ---- Decompressing: by way of a bitmap ----

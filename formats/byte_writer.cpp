@@ -50,7 +50,7 @@ int Seek(ByteWriter& out, int64_t position) {
 
 int Finish(ByteWriter& out) {
   TRY(Flush(out));
-  return out.status = Close(out.file);
+  return out.status = Commit(out.file);
 }
 
 int WriteBytes(ByteWriter& out, std::span<const uint8_t> bytes) {

@@ -7,7 +7,8 @@
 
 namespace truv {
 
-// Unless it is finished, it closes the file without writing what it still holds.
+// Unless it is finished, it closes the file without writing what it still holds, and a file written through
+// the library's own functions is then left as it was before (see Open).
 struct ByteWriter {
   uint8_t* next = nullptr;  // the free part of the buffer
   uint8_t* end = nullptr;
@@ -28,7 +29,7 @@ int OpenForAppend(ByteWriter& out, ByteReader& existing, const char* name);
 // These return `status`.
 int Flush(ByteWriter& out);
 int Seek(ByteWriter& out, int64_t position);
-int Finish(ByteWriter& out);  // flushes and closes
+int Finish(ByteWriter& out);  // flushes and closes, and so commits the file
 int WriteBytes(ByteWriter& out, std::span<const uint8_t> bytes);
 int WriteText(ByteWriter& out, std::string_view text);
 int WriteZeros(ByteWriter& out, int64_t count);

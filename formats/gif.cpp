@@ -298,11 +298,13 @@ int SaveGifFile(const SaveRequest& request) {
     EncodePixels(out, *lzw, row);
     return out.status;
   });
-  // Even a save that was stopped leaves a well-formed file, of the rows that it got.
+  // Even a save that was stopped leaves a well-formed file, of the rows that it got, wherever it leaves a
+  // file at all: through the library's own file functions, the file that was there stays as it was.
   EndCodes(out, *lzw);
   WriteByte(out, kTrailer);
-  const int finished = Finish(out);
-  return encoded != SUCCESS ? encoded : finished;
+  if (encoded == SUCCESS) return Finish(out);
+  Flush(out);
+  return encoded;
 }
 
 }  // namespace truv

@@ -239,34 +239,66 @@ int MovePages(File& file, int64_t first, int64_t end, int64_t distance, std::spa
   return result;
 }
 
-// Enters one more page at the end of the file, and goes there. It is entered before it is written because
-// its offset is what tells a reader where the page before it, and so that page's palette, ends.
-int DcxPrepareAppend(ByteWriter& out, ByteReader& existing) {
+// Where the library's own file functions keep the old file safe, the pages do not move within it: a new file
+// is written beside it, the table and then the pages, a buffer at a time.
+int CopyPagesBeside(ByteWriter& out, const char* name, int64_t first, std::span<const uint8_t> start) {
+  TRY(Close(out.file));
+  TRY(Create(out, name));  // which has to open the old file alone for a moment
+  File old;
+  TRY(Open(old, name, FileMode::kRead));
+  WriteBytes(out, start);
+  TRY(SeekTo(old, first));
+  Buffer<> buffer;
+  TRY(AllocateFileBuffer(buffer));
+  for (int got; (got = ReadUpTo(old, buffer.data(), static_cast<uint32_t>(buffer.size()))) != 0;) {
+    if (got < 0) return ERR_READ;
+    TRY(WriteBytes(out, std::span(buffer).first(got)));
+  }
+  return Close(old);
+}
+
+// The entry of a new page in the table.
+struct TableEntry {
+  int64_t position;
+  uint32_t offset;
+};
+
+// Makes room in the table for one more page, and goes to the end of the file, where the page goes. Its entry
+// is written only once the page is whole, so that a failure with the caller's own file functions, which
+// cannot cut the file, leaves the table and the pages as they were, though followed by what was written of
+// it.
+int DcxPrepareAppend(ByteWriter& out, ByteReader& existing, const char* name, TableEntry& entry) {
   const PageTable pages = existing.size > 0 ? ReadPageTable(existing) : PageTable{};
   if (existing.file->failure != SUCCESS) return ERR_READ;
   if (pages.count == kMaxPages) return ERR_WRITE;
   const auto offsets = std::span(pages.offsets).first(pages.count);
   const int64_t first = std::min<int64_t>(offsets.empty() ? 0 : std::ranges::min(offsets), existing.size);
 
-  // The whole table, of which the part after the last entry is zeros.
+  // The whole table, of which the part after the last entry is zeros. The new entry and the 0 after it need
+  // room before the first page.
+  const int64_t needed = 4 * (pages.count + 3);
   std::array<uint32_t, kDcxHeaderSize / 4> table = {kDcxMagic};
   const std::span whole_table(reinterpret_cast<const uint8_t*>(table.data()), kDcxHeaderSize);
-  const std::span entries = whole_table.first(4 * (pages.count + 3));
-  const auto distance = static_cast<uint32_t>(first < std::ssize(entries) ? kDcxHeaderSize - first : 0);
+  const auto distance = static_cast<uint32_t>(first < needed ? kDcxHeaderSize - first : 0);
   std::ranges::transform(offsets, &table[1], [=](uint32_t offset) { return offset + distance; });
-  const int64_t end = table[1 + pages.count] = static_cast<uint32_t>(existing.size + distance);
-
-  if (distance > 0) {
+  entry = {4 * (pages.count + 1), static_cast<uint32_t>(existing.size + distance)};
+  if (distance > 0 && out.file.kept && existing.size > first) {
+    TRY(CopyPagesBeside(out, name, first, whole_table));
+  } else if (distance > 0) {
     TRY(MovePages(out.file, first, existing.size, distance, whole_table));
-  } else {
-    Seek(out, 0);
-    WriteBytes(out, entries);
   }
-  return Seek(out, end);
+  return Seek(out, entry.offset);
+}
+
+int EnterPage(ByteWriter& out, const TableEntry& entry) {
+  TRY(Seek(out, entry.position));
+  WriteLittle32(out, entry.offset);
+  WriteLittle32(out, 0);
+  return out.status;
 }
 
 // A file that is neither PCX nor a DCX with pages is replaced.
-int OpenForPage(ByteWriter& out, const char* name) {
+int OpenForPage(ByteWriter& out, const char* name, std::optional<TableEntry>& entry) {
   ByteReader existing;
   TRY(OpenForAppend(out, existing, name));
   const PageTable pages = ReadPageTable(existing);
@@ -278,7 +310,7 @@ int OpenForPage(ByteWriter& out, const char* name) {
     TRY(Create(out, name));
     TRY(Attach(existing, out.file));
   }
-  return DcxPrepareAppend(out, existing);
+  return DcxPrepareAppend(out, existing, name, entry.emplace());
 }
 
 }  // namespace
@@ -327,7 +359,8 @@ int SavePcxFile(const SaveRequest& request) {
   Buffer<> planes;
   TRY(planes.Allocate(plane_count * line_bytes));
   ByteWriter out;
-  TRY(WantsAppend(request) ? OpenForPage(out, request.name) : Create(out, request.name));
+  std::optional<TableEntry> entry;
+  TRY(WantsAppend(request) ? OpenForPage(out, request.name, entry) : Create(out, request.name));
   WritePcxHeader(out, source, plane_count, line_bytes);
   TRY(EncodeRows(source, VIEW_TOP_DOWN, [&](std::span<uint8_t> row) {
     if (plane_count == 3) {
@@ -344,6 +377,7 @@ int SavePcxFile(const SaveRequest& request) {
     WriteByte(out, kPaletteMark);
     WriteColors(out, colors, ORDER_RGB);
   }
+  if (entry) TRY(EnterPage(out, *entry));
   return Finish(out);
 }
 

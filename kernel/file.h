@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernel/guards.h"
+#include "kernel/memory.h"
 
 namespace truv {
 
@@ -40,21 +41,43 @@ enum class FileMode {
   kUpdate = OPEN_BINARY | OPEN_APPEND | OPEN_READWRITE,
 };
 
+// What a file written through the library's own functions needs, so that a failure leaves the file that
+// was there as it was, or none where there was none.
+struct Safekeeping {
+  char name[OFS_MAXPATHNAME] = {};
+  char temporary[MAX_PATH] = {};  // of a new file, written beside the old one and put in its place at the end
+  int64_t length = -1;            // of a file updated in place, before the update
+  Buffer<> overwritten;           // that file's bytes that were written over, each run followed by its place
+  size_t overwritten_size = 0;
+  bool changed = false;
+};
+
 // An open file. It keeps the functions that opened it, whatever a callback does to the table meanwhile.
 struct File {
-  ~File();
+  ~File();  // as Close
 
   IoFunctionTable io;
   int handle = -1;
   int failure = SUCCESS;  // of a read or seek, as opposed to running into the end of the file
+  Record<Safekeeping> kept;
   [[no_unique_address]] NoCopy no_copy;
 };
 
-// ERR_NO_FILE_NAME or ERR_OPEN for reading, ERR_CREATE for writing.
+// ERR_NO_FILE_NAME or ERR_OPEN for reading, ERR_CREATE for writing, ERR_NO_MEMORY or ERR_WRITE when a file
+// that is written through the library's own functions cannot be kept safe.
 int Open(File& file, const char* name, FileMode mode);
 
-// ERR_WRITE if the close fails, as it may when the last data reaches the disk only then.
+// Closes a file that has been written whole. ERR_WRITE if the close fails, as it may when the last data
+// reaches the disk only then, and ERR_CREATE if the new file cannot take the place of the old one.
+int Commit(File& file);
+
+// Commits both files, or neither.
+int Commit(File& first, File& second);
+
+// Closes a file, and forgets what was written to it if it is kept safe.
 int Close(File& file);
+
+void DeleteFileByName(const char* name);
 
 // Reads until `count` bytes or the end of the file. Returns the number read, or ERR_READ.
 int ReadUpTo(File& file, void* buffer, uint32_t count);

@@ -91,6 +91,7 @@ class Record {
   }
   T* Release() { return std::exchange(record_, nullptr); }
 
+  explicit operator bool() const { return record_ != nullptr; }
   T& operator*() const { return *record_; }
   T* operator->() const { return record_; }
 

@@ -78,11 +78,6 @@ bool MakeTempFileName(char* name) {
   return length > 0 && length < MAX_PATH && GetTempFileNameA(folder, "TV", 0, name);
 }
 
-void DeleteFileByName(const char* name) {
-  OFSTRUCT reopen;
-  OpenFile(name, &reopen, OF_DELETE);
-}
-
 // Claims the space now, by writing one byte beyond the pixels.
 int ExtendDiskFile(const BitmapHandle& bitmap) {
   if (!SeekDisk(bitmap, bitmap.Size)) return ERR_NO_MEMORY;

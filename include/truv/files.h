@@ -130,8 +130,21 @@ typedef int(WINAPI* SaveRowCallback)(BitmapHandle* bitmap, void* buffer, int row
 // Without a callback, a converted copy is made if need be, which reports progress; a bitmap that needs none
 // ends released, even if you had accessed it. With a callback the bitmap is only a description, the rows are
 // converted one by one, and fewer colours always mean the fixed palette. A format without a writer is
-// ERR_NOT_SUPPORTED, but only after the copy, whose own failure or stop comes first. A save that fails or is
-// stopped leaves an incomplete file behind.
+// ERR_NOT_SUPPORTED, but only after the copy, whose own failure or stop comes first.
+//
+// A save that fails or is stopped, through the library's own file functions (all five defaults, see
+// TR_RedirectIO), leaves the file as it was before the call, or no file where there was none. A new file is
+// written beside the old one, as TVnnnn.TMP in the same folder, and takes its place only once it is whole, so
+// the folder must let a file be made in it, and its path must leave room for that name within the 127
+// characters of OpenFile: otherwise, and for an old file that may not be written, the result is ERR_CREATE
+// and nothing changes. The new file has the attributes of a new file. An appended page is written into the
+// file itself; a failure puts back the bytes that it wrote over and cuts the file to its old length.
+//
+// Through your own file functions a save that fails or is stopped leaves what it wrote: a new file is
+// incomplete (a GIF ends well-formed, with the rows written). A failed append to a TIFF, DCX or WFX file
+// leaves the earlier pages and the page table or links as they were, but followed by what was written of the
+// new page, where a reader that looks for a last PCX page's 256 colours at the end of the file, as Truv
+// does, no longer finds them.
 TR_API int WINAPI TR_SaveFile(const char* name, BitmapHandle* bitmap, int format, int bpp, int quality,
                               UINT flags, SaveRowCallback callback, void* user);
 
@@ -166,7 +179,9 @@ TR_API int WINAPI TR_SaveBitmapMemory(HGLOBAL* block, BitmapHandle* bitmap, int 
                                       LONG* size);
 
 // TR_LoadFile of the `size` bytes from `offset` on, and TR_SaveFile from `offset` on, in a file that you
-// opened with OpenFile or _lopen. It stays open. *written, if asked for, receives the image's length.
+// opened with OpenFile or _lopen. It stays open. *written, if asked for, receives the image's length. A save
+// that fails leaves what it wrote from `offset` on, over what was there, and *written then tells how far that
+// reaches; the rest of the file stays as it was.
 TR_API int WINAPI TR_LoadFileOffset(HFILE file, LONG offset, LONG size, BitmapHandle* bitmap, int bpp,
                                     int order, UINT flags, LoadRowCallback callback, void* user);
 TR_API int WINAPI TR_SaveFileOffset(HFILE file, LONG offset, LONG* written, BitmapHandle* bitmap, int format,

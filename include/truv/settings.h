@@ -45,7 +45,8 @@ typedef LONG(WINAPI* SeekFunction)(int file, LONG offset, int origin);
 typedef int(WINAPI* CloseFunction)(int file);
 
 // Sends all reading and writing of image files through your functions. A NULL puts that function's
-// default back: OpenFile (whose paths end at 127 characters), _lread, _lwrite, _llseek and _lclose.
+// default back: OpenFile (whose paths end at 127 characters), _lread, _lwrite, _llseek and _lclose. Only
+// while all five are the defaults does a failed save leave the old file as it was (see TR_SaveFile).
 TR_API void WINAPI TR_RedirectIO(OpenFunction open_file, ReadFunction read_file, WriteFunction write_file,
                                  SeekFunction seek_file, CloseFunction close_file);
 

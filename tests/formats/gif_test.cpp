@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "tests/support/files.h"
 
 namespace truv::test {
@@ -75,14 +77,28 @@ int WINAPI GiveBlankRows(BitmapHandle* bitmap, void* buffer, int, int, void* row
   return (*static_cast<int*>(rows_left))-- > 0 ? SUCCESS : -100;
 }
 
-TEST(Gif, AStoppedSaveStillEndsTheFile) {
+TEST(Gif, AStoppedSaveEndsTheFileThatItLeaves) {
   const std::string path = TempPath("stopped.gif");
   Bitmap bitmap = RandomBitmap(6, 4, {8});
   for (const int rows : {0, 2}) {
+    // Through the library's own file functions it leaves none.
+    std::filesystem::remove(path);
     int left = rows;
     ASSERT_EQ(TR_SaveFile(path.c_str(), &bitmap, FMT_GIF, 8, 0, SVF_OPTIMIZED_PALETTE, GiveBlankRows, &left),
               -100);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    // Inside a file of the caller's, it leaves what it wrote.
+    OFSTRUCT reopen;
+    const HFILE host = OpenFile(path.c_str(), &reopen, OF_CREATE | OF_READWRITE);
+    LONG written = 0;
+    left = rows;
+    EXPECT_EQ(TR_SaveFileOffset(host, 0, &written, &bitmap, FMT_GIF, 8, 0, SVF_OPTIMIZED_PALETTE,
+                                GiveBlankRows, &left),
+              -100);
+    _lclose(host);
     const Bytes file = ReadWholeFile(path);
+    EXPECT_EQ(written, std::ssize(file));
     ASSERT_GT(file.size(), 2u);
     EXPECT_EQ(Bytes(file.end() - 2, file.end()), (Bytes{0, ';'}));
 

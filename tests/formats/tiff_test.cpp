@@ -414,9 +414,7 @@ TEST(Tiff, AFailedAppendLeavesTheEarlierPages) {
     static int WINAPI Fail(BitmapHandle*, void*, int row, int, void*) { return row == 10 ? -999 : SUCCESS; }
   };
   EXPECT_EQ(TR_SaveFile(path.c_str(), &bitmap, FMT_TIFF, 8, 0, SVF_APPEND_PAGE, Rows::Fail, nullptr), -999);
-  const Bytes after = ReadWholeFile(path);
-  EXPECT_GT(after.size(), before.size());
-  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
+  EXPECT_EQ(ReadWholeFile(path), before);
 
   SelectPage(9);  // which makes a save append
   EXPECT_EQ(TR_SaveTIFBitmap(path.c_str(), &bitmap, 8, 6), ERR_INVALID_PARAMETER);

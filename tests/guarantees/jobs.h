@@ -17,7 +17,7 @@ struct Scene {
   const char* target;
 };
 
-// What a failure or a stop leaves, besides the settings and the source file as they were.
+// What a failure or a stop leaves, besides the settings, the source file and the target file as they were.
 enum class Leaves {
   kAllAsItWas,    // the bitmap untouched, and nothing made
   kChangedRows,   // the job works in place
@@ -46,7 +46,8 @@ struct Job {
   int height = kHeight;
   int device_depth = 24;
   UINT display_mode = DISP_DITHEREDPAINT;
-  bool memory_only = false;  // its bitmaps cannot go to disk, so it fails where memory is short
+  bool memory_only = false;          // its bitmaps cannot go to disk, so it fails where memory is short
+  bool reads_what_it_saved = false;  // so a failure may come after the target file has been saved whole
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Job& job) { return out << job.name; }

@@ -166,8 +166,13 @@ void AddFormats(Jobs& jobs) {
   }
   for (const FileKind& kind : AllFileKinds()) {
     const int format = kind.format;
-    jobs.push_back(
-        {"Save" + kind.name, kind.bpp, CALL(TR_SaveBitmap(s.target, &s.bitmap, format, 0, kQuality))});
+    // Replacing a file, which a failure leaves as it was.
+    jobs.push_back({"Save" + kind.name,
+                    kind.bpp,
+                    CALL(TR_SaveBitmap(s.target, &s.bitmap, format, 0, kQuality)),
+                    kAllAsItWas,
+                    {},
+                    {FMT_BMP, 8}});
     if (format == std::exchange(previous_format, format)) continue;
     Job streamed = {
         "SaveRows" + kind.name, kind.bpp,
@@ -218,12 +223,18 @@ void AddOtherFileJobs(Jobs& jobs) {
           {"SaveDithered", 24, CALL(TR_SaveBitmap(s.target, &s.bitmap, FMT_PCX, 1, 0))},
           {"SaveRowsDithered", 24, CALL(TR_SaveFile(s.target, &s.bitmap, FMT_BMP, 4, 0, 0, GiveRow, &s))},
           {"NormalizeWfx", 8, CALL(TR_NormalizeWFXBitmap(&s.bitmap, nullptr))},
-          {"Comment", 1, ThroughComment},
+          {.name = "Comment", .bpp = 1, .call = ThroughComment, .reads_what_it_saved = true},
           {"JpegStream", 24, CompressJpegStream},
           {"LosslessStream", 24, ThroughLosslessStream},
           {"CompressHalfHeight", 16, CALL(TR_CompressBitmap(&s.bitmap, s.target, CMP_OWN, QF_PRESET_7, 0))},
-          {"StampInJfif", 24, CALL(ThroughStamp(s, CMP_JFIF_1X1, 8))},
-          {"StampInCmp", 8, CALL(ThroughStamp(s, CMP_OWN, 24))},
+          {.name = "StampInJfif",
+           .bpp = 24,
+           .call = CALL(ThroughStamp(s, CMP_JFIF_1X1, 8)),
+           .reads_what_it_saved = true},
+          {.name = "StampInCmp",
+           .bpp = 8,
+           .call = CALL(ThroughStamp(s, CMP_OWN, 24)),
+           .reads_what_it_saved = true},
           from("FileInfo", jfif, Identify),
           from("LoadDithered", bmp, CALL(TR_LoadBitmap(s.source, s.made, 4, ORDER_ANY))),
           from("LoadJpegDithered", jfif, CALL(TR_LoadBitmap(s.source, s.made, 4, ORDER_ANY))),

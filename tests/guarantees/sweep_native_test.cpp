@@ -115,6 +115,7 @@ struct Start {
 
   const Job& job;
   const std::string source = TempPath("source"), target = TempPath("target");
+  const std::string alpha = target + ".ALF";  // which a Targa's compression writes beside the target
   const Bytes target_file = FileOf(job.target);
   Bitmap bitmap = job.bpp ? SmallBitmap(job.bpp, job.width, job.height) : Bitmap();
   Bitmap operand = job.bpp ? RandomBitmap(9, 5, {job.bpp}, 2) : Bitmap();
@@ -122,7 +123,7 @@ struct Start {
 };
 
 struct Products {
-  Bytes bitmap, made, output, file;
+  Bytes bitmap, made, output, file, alpha_file;
   std::vector<COLORREF> painted;
 
   bool operator==(const Products&) const = default;
@@ -144,6 +145,7 @@ Outcome Attempt(Start& start, const Fault& fault, int n) {
   TR_CopyBitmap(&scene.bitmap, &start.bitmap);
   TR_CopyBitmapHandle(&scene.operand, &start.operand);
   std::filesystem::remove(start.target);
+  std::filesystem::remove(start.alpha);
   if (job.target.format) WriteWholeFile(start.target, start.target_file);
   const IoFunctionTable io = g_io;
   const FileOptions options = g_file_options;
@@ -162,7 +164,11 @@ Outcome Attempt(Start& start, const Fault& fault, int n) {
   TR_InitBitmap(&scene.operand, 0, 0, 1);
   FileBuilder made;
   for (Bitmap& bitmap : scene.made) made.Add(Contents(bitmap));
-  outcome.products = {Contents(scene.bitmap), made.bytes, scene.output, WrittenFile(start.target),
+  outcome.products = {Contents(scene.bitmap),
+                      made.bytes,
+                      scene.output,
+                      WrittenFile(start.target),
+                      WrittenFile(start.alpha),
                       standin::SurfaceOf(scene.device).pixels};
   DeleteDC(scene.device);
   return outcome;
@@ -173,6 +179,9 @@ const char* FlawOfFailure(const Start& start, const Products& left) {
   const Job& job = start.job;
   if (job.leaves != Leaves::kChangedRows && left.bitmap != start.bitmap_contents) return "changes the bitmap";
   if (job.leaves != Leaves::kMadeBitmaps && !left.made.empty()) return "leaves a new bitmap";
+  if (!job.reads_what_it_saved && (left.file != start.target_file || !left.alpha_file.empty())) {
+    return "changes the file on disk";
+  }
   if (job.leaves == Leaves::kEarlierPages &&
       PagesOf(left.file, job.target.pages) != PagesOf(start.target_file, job.target.pages)) {
     return "harms the earlier pages";

@@ -94,19 +94,30 @@ TEST(KernelPieces, ABufferKeepsItsContentsWhenItCannotGrow) {
   EXPECT_EQ(std::vector(buffer.begin(), buffer.end()), (std::vector{0, 7}));
 }
 
+// A file written through the library's own functions changes only when it is committed, whole.
 TEST(KernelPieces, CreatingTruncatesAFileAndUpdatingDoesNot) {
   const std::string path = TempPath("modes.bin");
-  const std::pair<FileMode, Bytes> cases[] = {
-      {FileMode::kCreate, {9}}, {FileMode::kCreateWriteOnly, {9}}, {FileMode::kUpdate, {9, 2, 3}}};
+  const Bytes old_file = {1, 2, 3};
+  const std::pair<FileMode, Bytes> cases[] = {{FileMode::kCreate, {9, 0, 0, 9}},
+                                              {FileMode::kCreateWriteOnly, {9, 0, 0, 9}},
+                                              {FileMode::kUpdate, {9, 2, 3, 9}}};
   for (const auto& [mode, expected] : cases) {
-    WriteWholeFile(path, {1, 2, 3});
-    File file;
-    ASSERT_EQ(Open(file, path.c_str(), mode), SUCCESS);
-    EXPECT_EQ(WriteAll(file, "\x09", 1), SUCCESS);
-    EXPECT_EQ(WriteAll(file, "", 0), SUCCESS);
-    standin::FailFileCall(1);
-    EXPECT_EQ(Close(file), ERR_WRITE);
-    EXPECT_EQ(ReadWholeFile(path), expected);
+    for (const int failing_call : {-1, 0, 1}) {  // none and no commit, none, the close
+      WriteWholeFile(path, old_file);
+      File file;
+      ASSERT_EQ(Open(file, path.c_str(), mode), SUCCESS);
+      EXPECT_EQ(WriteAll(file, "\x09", 1), SUCCESS);
+      EXPECT_EQ(WriteAll(file, "", 0), SUCCESS);
+      EXPECT_EQ(SeekTo(file, 3), SUCCESS);
+      EXPECT_EQ(WriteAll(file, "\x09", 1), SUCCESS);
+      if (failing_call < 0) {
+        EXPECT_EQ(Close(file), SUCCESS);
+      } else {
+        standin::FailFileCall(failing_call);
+        EXPECT_EQ(Commit(file), failing_call ? ERR_WRITE : SUCCESS);
+      }
+      EXPECT_EQ(ReadWholeFile(path), failing_call ? old_file : expected) << failing_call;
+    }
   }
 }
 

@@ -40,9 +40,19 @@ HFILE Open(const char* path, int flags) {
   return file;
 }
 
+DWORD last_error = 0;
+
 bool Delete(const char* path) {
   live.temp_files -= TempFiles().erase(path);
   return unlink(path) == 0;
+}
+
+bool Rename(const char* from, const char* to, bool replace) {
+  last_error = 0;
+  if (controls.file_call.Strikes() || (!replace && access(to, F_OK) == 0) || rename(from, to) != 0)
+    return false;
+  live.temp_files -= TempFiles().erase(from);
+  return true;
 }
 
 }  // namespace
@@ -103,7 +113,9 @@ DWORD GetTempPathA(DWORD capacity, char* folder) {
 UINT GetTempFileNameA(const char* folder, const char* prefix, UINT number, char* path) {
   if (number != 0) Misuse("GetTempFileNameA with a number of the caller's");
   if (controls.file_call.Strikes()) return 0;
-  if (std::snprintf(path, MAX_PATH, "%s%.3sXXXXXX", folder, prefix) >= MAX_PATH) return 0;
+  const size_t length = strlen(folder);
+  const char* separator = length > 0 && strchr("/\\", folder[length - 1]) ? "" : "/";
+  if (std::snprintf(path, MAX_PATH, "%s%s%.3sXXXXXX", folder, separator, prefix) >= MAX_PATH) return 0;
   const int file = mkstemp(path);
   if (file < 0) return 0;
   close(file);
@@ -111,3 +123,16 @@ UINT GetTempFileNameA(const char* folder, const char* prefix, UINT number, char*
   ++live.temp_files;
   return 1;
 }
+
+// Windows 95 and Win32s have no MoveFileExA.
+BOOL MoveFileExA(const char* from, const char* to, DWORD flags) {
+  if (controls.system != System::kWindowsNt) {
+    last_error = ERROR_CALL_NOT_IMPLEMENTED;
+    return FALSE;
+  }
+  return Rename(from, to, flags & MOVEFILE_REPLACE_EXISTING);
+}
+
+BOOL MoveFileA(const char* from, const char* to) { return Rename(from, to, false); }
+
+DWORD GetLastError() { return last_error; }

@@ -172,6 +172,13 @@ BOOL SetEndOfFile(HANDLE file);
 DWORD GetTempPathA(DWORD capacity, char* folder);
 UINT GetTempFileNameA(const char* folder, const char* prefix, UINT number, char* path);
 
+#define MOVEFILE_REPLACE_EXISTING 0x1
+#define ERROR_CALL_NOT_IMPLEMENTED 120
+
+BOOL MoveFileExA(const char* from, const char* to, DWORD flags);
+BOOL MoveFileA(const char* from, const char* to);
+DWORD GetLastError(void);  // of the file calls
+
 // Colours and device-independent bitmaps
 
 typedef DWORD COLORREF;
